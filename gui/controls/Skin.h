@@ -1,7 +1,10 @@
 #pragma once
 // The panel's skin: every image is looked up here by its numeric id.
+#include <QIcon>
 #include <QPixmap>
 #include <QSize>
+
+#include <span>
 
 namespace km730s {
 
@@ -29,5 +32,12 @@ QPixmap SkinPixmap(int id, qreal devicePixelRatio = 1.0);
 
 // The logical size of an image (a null size for an unknown id).
 QSize SkinSize(int id);
+
+// Every id the skin holds, ascending.
+std::span<const int> SkinIds();
+
+// An image as an icon with crisp renderings for the usual icon sizes (the
+// window icon is kIconApp).
+QIcon SkinIcon(int id);
 
 }  // namespace km730s
