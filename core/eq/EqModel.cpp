@@ -27,8 +27,9 @@ void WriteBank(const PresetBank& bank, uint8_t* out) {
   for (std::size_t i = 0; i < bank.liveBands.size(); ++i)
     WriteBand(bank.liveBands[i], out + kBankLiveBandsOffset + i * kBandParamsSize);
   PutI32(out, kBankCurrentPresetOffset, bank.currentPreset);
-  for (std::size_t i = 0; i < bank.bypassSavedGain.size(); ++i) PutI32(out, kBankBypassOffset + 4 * i, bank.bypassSavedGain[i]);
-  std::memcpy(out + 2132, bank.tail.data(), bank.tail.size());
+  for (std::size_t i = 0; i < bank.bypassSavedGain.size(); ++i)
+    PutI32(out, kBankBypassOffset + 4 * i, bank.bypassSavedGain[i]);
+  std::memcpy(out + kBankTailOffset, bank.tail.data(), bank.tail.size());
 }
 
 PresetBank ReadBank(const uint8_t* in) {
@@ -39,8 +40,9 @@ PresetBank ReadBank(const uint8_t* in) {
   for (std::size_t i = 0; i < bank.liveBands.size(); ++i)
     bank.liveBands[i] = ReadBand(in + kBankLiveBandsOffset + i * kBandParamsSize);
   bank.currentPreset = GetI32(in, kBankCurrentPresetOffset);
-  for (std::size_t i = 0; i < bank.bypassSavedGain.size(); ++i) bank.bypassSavedGain[i] = GetI32(in, kBankBypassOffset + 4 * i);
-  std::memcpy(bank.tail.data(), in + 2132, bank.tail.size());
+  for (std::size_t i = 0; i < bank.bypassSavedGain.size(); ++i)
+    bank.bypassSavedGain[i] = GetI32(in, kBankBypassOffset + 4 * i);
+  std::memcpy(bank.tail.data(), in + kBankTailOffset, bank.tail.size());
   return bank;
 }
 

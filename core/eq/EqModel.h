@@ -33,6 +33,11 @@ constexpr std::size_t kPresetBankSize = 2160;
 constexpr std::size_t kBankLiveBandsOffset = 2000;
 constexpr std::size_t kBankCurrentPresetOffset = 2100;
 constexpr std::size_t kBankBypassOffset = 2104;
+constexpr std::size_t kBankTailOffset = 2132;
+static_assert(kBankLiveBandsOffset == 2 * kSlots * kBands * kBandParamsSize);
+static_assert(kBankCurrentPresetOffset == kBankLiveBandsOffset + kBands * kBandParamsSize);
+static_assert(kBankTailOffset == kBankBypassOffset + 4 * kEditableBands);
+static_assert(kBankTailOffset + std::tuple_size_v<decltype(PresetBank::tail)> == kPresetBankSize);
 
 void WriteBank(const PresetBank& bank, uint8_t* out);  // kPresetBankSize bytes
 PresetBank ReadBank(const uint8_t* in);
@@ -56,9 +61,7 @@ class EqModel {
   const PresetBank& Bank(int channel) const { return banks[channel]; }
 
   // Whether edits address the channel (0 = A, 1 = B) under the current selection.
-  bool Addresses(int channel) const {
-    return channelSelection == kSelectLinked || channelSelection == channel + 1;
-  }
+  bool Addresses(int channel) const { return channelSelection == kSelectLinked || channelSelection == channel + 1; }
   // The channel whose values the controls show: B for selection 2, else A.
   int ShownChannel() const { return channelSelection == kSelectB ? 1 : 0; }
 

@@ -10,7 +10,8 @@ constexpr std::array<uint16_t, 256> MakeCrcTable() {
   std::array<uint16_t, 256> table{};
   for (unsigned i = 0; i < 256; ++i) {
     uint16_t crc = static_cast<uint16_t>(i);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
     table[i] = crc;
   }
   return table;
@@ -30,6 +31,26 @@ int HexValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return 0;
+}
+
+// Calls found(index) for every occurrence of a literal pattern in text at or
+// after from (prefix-function method, one scan of the text).
+template <typename Found>
+void ForEachExactMatch(std::string_view text, std::size_t from, std::string_view pattern, Found found) {
+  std::vector<std::size_t> fail(pattern.size(), 0);
+  for (std::size_t i = 1, k = 0; i < pattern.size(); ++i) {
+    while (k > 0 && pattern[i] != pattern[k]) k = fail[k - 1];
+    if (pattern[i] == pattern[k]) ++k;
+    fail[i] = k;
+  }
+  for (std::size_t i = from, k = 0; i < text.size(); ++i) {
+    while (k > 0 && pattern[k] != text[i]) k = fail[k - 1];
+    if (pattern[k] == text[i]) ++k;
+    if (k == pattern.size()) {
+      found(i + 1 - pattern.size());
+      k = fail[k - 1];
+    }
+  }
 }
 
 }  // namespace
@@ -85,18 +106,30 @@ std::vector<uint8_t> HexToBytes(std::string_view hex) {
 int FindPattern(std::string_view text, std::string_view pattern, int start) {
   if (start < 0 || text.size() < static_cast<std::size_t>(start) + pattern.size()) return -1;
   if (pattern.empty()) return start;
-  auto same = [](char a, char b) { return a == b || a == '?' || b == '?'; };
-  // Prefix function over the pattern, so the text is scanned once.
-  std::vector<std::size_t> fail(pattern.size(), 0);
-  for (std::size_t i = 1, k = 0; i < pattern.size(); ++i) {
-    while (k > 0 && !same(pattern[i], pattern[k])) k = fail[k - 1];
-    if (same(pattern[i], pattern[k])) ++k;
-    fail[i] = k;
+  const auto from = static_cast<std::size_t>(start);
+  const std::size_t last = text.size() - pattern.size();  // last position a match can begin
+  // A prefix table cannot treat "?" as matching anything (a "?" that matched one
+  // text character would later be assumed to equal a literal). So each literal
+  // run between the "?"s is searched exactly and a position is a match when
+  // every run was found at its offset from it: one linear scan per run.
+  std::vector<uint32_t> hits(last - from + 1, 0);
+  std::size_t runs = 0;
+  for (std::size_t i = 0; i < pattern.size();) {
+    if (pattern[i] == '?') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < pattern.size() && pattern[j] != '?') ++j;
+    ++runs;
+    const std::size_t offset = i;
+    ForEachExactMatch(text.substr(0, last + j), from + i, pattern.substr(i, j - i), [&](std::size_t at) {
+      if (at - offset <= last) ++hits[at - offset - from];
+    });
+    i = j;
   }
-  for (std::size_t i = static_cast<std::size_t>(start), k = 0; i < text.size(); ++i) {
-    while (k > 0 && !(pattern[k] == '?' || pattern[k] == text[i])) k = fail[k - 1];
-    if (pattern[k] == '?' || pattern[k] == text[i]) ++k;
-    if (k == pattern.size()) return static_cast<int>(i + 1 - pattern.size());
+  for (std::size_t p = 0; p < hits.size(); ++p) {
+    if (hits[p] == runs) return static_cast<int>(from + p);
   }
   return -1;
 }

@@ -50,6 +50,9 @@ struct LinkState {
 };
 
 constexpr std::size_t kLinkStateSize = 116;
+// The record is serialised field by field, but keeping the in-memory image the
+// same size catches a field added or widened by mistake.
+static_assert(sizeof(LinkState) == kLinkStateSize, "LinkState must stay 116 bytes");
 
 void WriteLinkState(const LinkState& state, uint8_t* out);  // kLinkStateSize bytes
 LinkState ReadLinkState(const uint8_t* in);

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace km730s {
 
+// Twelve entries a row, 0-11, 12-23, ...
+// clang-format off
 const std::array<double, kGridSize> FrequencyGrid = {
     19.71, 20.31, 20.91, 21.51, 22.11, 22.71, 23.41, 24.11, 24.81, 25.5,  26.3,  27,
     27.8,  28.7,  29.5,  30.4,  31.3,  32.2,  33.1,  34.1,  35.1,  36.1,  37.2,  38.3,
@@ -28,6 +31,7 @@ const std::array<double, kGridSize> FrequencyGrid = {
     14254, 14672, 15102, 15545, 16000, 16469, 16951, 17448, 17959, 18486, 19027, 19585,
     20000,
 };
+// clang-format on
 
 namespace {
 
@@ -36,14 +40,20 @@ struct Section {
   double b0, b1, b2, a1, a2;
 };
 
-// cos and sin of every evaluation frequency: they depend only on the grid.
+// Two grid entries side by side: the grid loop of the summed curve runs on
+// pairs (SSE2 on x86-64; other targets lower it to scalar code).
+using Pair = double __attribute__((vector_size(16)));
+constexpr std::size_t kPairs = (kGridSize + 1) / 2;
+
+// cos and sin of every evaluation frequency, in pairs: they depend only on the
+// grid. The spare last lane holds w = 0 and is never read back.
 struct GridTrig {
-  std::array<double, kGridSize> c{}, s{};
+  std::array<Pair, kPairs> c{}, s{};
   GridTrig() {
-    for (std::size_t i = 0; i < kGridSize; ++i) {
-      const double w = FrequencyGrid[i] * kKe;
-      c[i] = std::cos(w);
-      s[i] = std::sin(w);
+    for (std::size_t i = 0; i < 2 * kPairs; ++i) {
+      const double w = i < kGridSize ? FrequencyGrid[i] * kKe : 0.0;
+      c[i / 2][i % 2] = std::cos(w);
+      s[i / 2][i % 2] = std::sin(w);
     }
   }
 };
@@ -71,21 +81,11 @@ Section ShelfSection(double f, int kind, double g, double q) {
   if (kind == kLowShelf) {
     const double a0 = (A + 1) + (A - 1) * c + T;
     return {A * ((A + 1) - (A - 1) * c + T) / a0, 2 * A * ((A - 1) - (A + 1) * c) / a0,
-            A * ((A + 1) - (A - 1) * c - T) / a0, -2 * ((A - 1) + (A + 1) * c) / a0,
-            ((A + 1) + (A - 1) * c - T) / a0};
+            A * ((A + 1) - (A - 1) * c - T) / a0, -2 * ((A - 1) + (A + 1) * c) / a0, ((A + 1) + (A - 1) * c - T) / a0};
   }
   const double a0 = (A + 1) - (A - 1) * c + T;
   return {A * ((A + 1) + (A - 1) * c + T) / a0, -2 * A * ((A - 1) + (A + 1) * c) / a0,
-          A * ((A + 1) + (A - 1) * c - T) / a0, 2 * ((A - 1) - (A + 1) * c) / a0,
-          ((A + 1) - (A - 1) * c - T) / a0};
-}
-
-// |H|^2 split into numerator and denominator at grid entry i.
-inline void Power(const Section& k, double c, double s, double& num, double& den) {
-  const double nr = k.b1 + (k.b0 + k.b2) * c, ni = (k.b0 - k.b2) * s;
-  const double dr = k.a1 + (1 + k.a2) * c, di = (1 - k.a2) * s;
-  num = nr * nr + ni * ni;
-  den = dr * dr + di * di;
+          A * ((A + 1) + (A - 1) * c - T) / a0, 2 * ((A - 1) - (A + 1) * c) / a0, ((A + 1) - (A - 1) * c - T) / a0};
 }
 
 void Evaluate(const Section& k, Curve& curve) {
@@ -152,27 +152,33 @@ void BandResponse(const BandParams& band, Curve& curve) {
 }
 
 Curve SummedResponse(const BandParams* bands) {
-  // Multiply the bands' power ratios and take one logarithm per entry:
-  // the sum of the dB curves without 7 x 241 logarithms.
-  Section sections[kEditableBands];
-  int count = 0;
+  // Multiply the bands' power ratios and take one logarithm per entry: the
+  // sum of the dB curves without 7 x 241 logarithms. Bands run in the outer
+  // loop so the inner one walks the grid two entries at a time.
+  std::array<Pair, kPairs> num, den;
+  num.fill(Pair{1.0, 1.0});
+  den.fill(Pair{1.0, 1.0});
+  bool any = false;
+  const GridTrig& trig = Trig();
   for (int b = 0; b < kEditableBands; ++b) {
     const BandInputs in = Inputs(bands[b]);
-    if (!in.flat) sections[count++] = SectionOf(in);
+    if (in.flat) continue;
+    any = true;
+    const Section k = SectionOf(in);
+    const double nc = k.b0 + k.b2, ns = k.b0 - k.b2, dc = 1 + k.a2, ds = 1 - k.a2;
+    for (std::size_t i = 0; i < kPairs; ++i) {
+      const Pair nr = k.b1 + nc * trig.c[i], ni = ns * trig.s[i];
+      const Pair dr = k.a1 + dc * trig.c[i], di = ds * trig.s[i];
+      num[i] *= nr * nr + ni * ni;
+      den[i] *= dr * dr + di * di;
+    }
   }
   Curve sum{};
-  if (count == 0) return sum;
-  const GridTrig& trig = Trig();
-  for (std::size_t i = 0; i < kGridSize; ++i) {
-    double numProduct = 1.0, denProduct = 1.0;
-    for (int k = 0; k < count; ++k) {
-      double num, den;
-      Power(sections[k], trig.c[i], trig.s[i], num, den);
-      numProduct *= num;
-      denProduct *= den;
-    }
-    sum[i] = 10 * std::log10(numProduct / denProduct);
-  }
+  if (!any) return sum;
+  // The natural logarithm is much cheaper than log10 in common C libraries; the
+  // scale factor costs a rounding of about 1e-16 relative.
+  constexpr double kDbPerNeper = 10.0 / std::numbers::ln10;
+  for (std::size_t i = 0; i < kGridSize; ++i) sum[i] = kDbPerNeper * std::log(num[i / 2][i % 2] / den[i / 2][i % 2]);
   return sum;
 }
 
