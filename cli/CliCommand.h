@@ -32,5 +32,6 @@ struct CliCommand {
 
 std::span<const CliCommand> OfflineCommands();
 std::span<const CliCommand> OnlineCommands();
+std::span<const CliCommand> DiscoveryCommands();
 
 }  // namespace km730s::cli

@@ -22,7 +22,7 @@ void PrintHelp(std::FILE* out) {
                "  --timeout SECONDS  how long to wait for the receiver (default 20)\n\n"
                "Commands:\n",
                kDefaultReceiverAddress, unsigned{kDefaultLinkPort});
-  for (auto table : {OfflineCommands(), OnlineCommands()}) {
+  for (auto table : {OfflineCommands(), OnlineCommands(), DiscoveryCommands()}) {
     for (const CliCommand& c : table) std::fprintf(out, "  %s %s\n      %s\n", c.name, c.usage, c.summary);
   }
 }
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   if (options.local) SetLocalAddressOverride(options.local);
   const std::string name = args[i];
   const std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
-  for (auto table : {OfflineCommands(), OnlineCommands()}) {
+  for (auto table : {OfflineCommands(), OnlineCommands(), DiscoveryCommands()}) {
     for (const CliCommand& c : table) {
       if (name == c.name) return c.run(rest, options);
     }

@@ -1,0 +1,128 @@
+// Whole transfers against the simulator; each case is its own CTest test on
+// its own pair of loopback addresses.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "link/FirmwareTransfer.h"
+#include "sim/Simulator.h"
+
+namespace km730s {
+namespace {
+
+constexpr uint16_t kPort = 39030;
+
+std::vector<uint8_t> Image(std::size_t size, unsigned seed) {
+  std::vector<uint8_t> image(size);
+  uint32_t x = seed * 2654435761u + 1;
+  for (uint8_t& b : image) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(x >> 16);
+  }
+  return image;
+}
+
+struct Transfer {
+  UpdateResult result;
+  std::vector<std::pair<uint32_t, uint32_t>> progress;
+  std::optional<std::vector<uint8_t>> received;
+  std::vector<uint8_t> written;
+};
+
+// Writes the image to a file, runs the transfer from 127.0.32.(host+100) to a
+// simulator on 127.0.32.host and returns what both sides saw.
+Transfer RunTransfer(uint8_t host, const std::vector<uint8_t>& image, SimulatorOptions o = {},
+                     const std::atomic<bool>* cancel = nullptr,
+                     const std::function<void(uint32_t)>& onBlock = {}) {
+  const auto dir = std::filesystem::temp_directory_path();
+  const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(host);
+  const auto file = dir / ("km730s-image-" + tag + ".bin");
+  const auto out = dir / ("km730s-received-" + tag + ".bin");
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                              static_cast<std::streamsize>(image.size()));
+  o.address = "127.0.32." + std::to_string(host);
+  o.port = kPort;
+  o.imageOut = out.string();
+  Simulator sim(o);
+  EXPECT_TRUE(sim.Start());
+  SetLocalAddressOverride(Ipv4{127, 0, 32, static_cast<uint8_t>(host + 100)});
+  Transfer t;
+  UpdateOptions options;
+  options.receiver = sim.CurrentEndpoint();
+  options.cancel = cancel;
+  options.onProgress = [&](uint32_t done, uint32_t total) {
+    t.progress.emplace_back(done, total);
+    if (onBlock) onBlock(done);
+  };
+  t.result = TransferImage(file.string(), options);
+  t.received = sim.LastImage();
+  std::ifstream in(out, std::ios::binary);
+  t.written.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::filesystem::remove(file);
+  std::filesystem::remove(out);
+  return t;
+}
+
+void ExpectIntact(uint8_t host, std::size_t size) {
+  const std::vector<uint8_t> image = Image(size, host);
+  const Transfer t = RunTransfer(host, image);
+  EXPECT_TRUE(t.result.ok) << t.result.reason;
+  EXPECT_EQ(t.result.message, "Update successfully");
+  ASSERT_TRUE(t.received);
+  EXPECT_EQ(*t.received, image);
+  EXPECT_EQ(t.written, image);
+  // Progress counts data blocks only, one step per block.
+  const uint32_t blocks = DataBlockCount(size);
+  ASSERT_FALSE(t.progress.empty());
+  EXPECT_EQ(t.progress.size(), blocks + 1u);
+  for (uint32_t k = 0; k < t.progress.size(); ++k) EXPECT_EQ(t.progress[k], std::make_pair(k, blocks));
+}
+
+TEST(FirmwareTransfer, Image0) { ExpectIntact(2, 0); }
+TEST(FirmwareTransfer, Image100) { ExpectIntact(3, 100); }
+TEST(FirmwareTransfer, Image1500) { ExpectIntact(4, 1500); }
+TEST(FirmwareTransfer, Image2047) { ExpectIntact(5, 2047); }
+TEST(FirmwareTransfer, Image2048) { ExpectIntact(6, 2048); }
+
+TEST(FirmwareTransfer, CorruptedImageFails) {
+  SimulatorOptions o;
+  o.corruptBlock = 1;
+  const Transfer t = RunTransfer(7, Image(1500, 7), o);
+  EXPECT_FALSE(t.result.ok);
+  EXPECT_EQ(t.result.message, "update fail");
+  EXPECT_EQ(t.result.replyText.rfind("%U,01,07,", 0), 0u) << t.result.replyText;
+}
+
+TEST(FirmwareTransfer, MissingBlockReplyFails) {
+  SimulatorOptions o;
+  o.failBlock = 1;
+  const Transfer t = RunTransfer(8, Image(3000, 8), o);
+  EXPECT_FALSE(t.result.ok);
+  EXPECT_EQ(t.result.message, "update fail");
+  EXPECT_NE(t.result.reason.find("block 1"), std::string::npos) << t.result.reason;
+  EXPECT_FALSE(t.received);  // the end message was never sent
+  ASSERT_FALSE(t.progress.empty());
+  EXPECT_EQ(t.progress.back(), std::make_pair(1u, 3u));
+}
+
+TEST(FirmwareTransfer, CancelStopsTheTransfer) {
+  std::atomic<bool> cancel{false};
+  // A dialog closing after the first block: nothing more is sent.
+  const Transfer t = RunTransfer(9, Image(5000, 9), {}, &cancel, [&](uint32_t done) {
+    if (done == 1) cancel = true;
+  });
+  EXPECT_FALSE(t.result.ok);
+  EXPECT_EQ(t.result.message, "update fail");
+  EXPECT_EQ(t.result.reason, "cancelled");
+  EXPECT_FALSE(t.received);
+  EXPECT_EQ(t.progress.back(), std::make_pair(1u, 5u));
+}
+
+}  // namespace
+}  // namespace km730s

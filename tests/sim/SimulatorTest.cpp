@@ -1,0 +1,248 @@
+// The simulator's faults, front panel, address change and start-up.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "eq/PresetFile.h"
+#include "link/Commands.h"
+#include "sim/Simulator.h"
+#include "tests/sim/TestPeer.h"
+
+extern char** environ;
+
+namespace km730s {
+namespace {
+
+using testing::Framed;
+using testing::Loopback;
+using testing::TestPeer;
+using namespace std::chrono_literals;
+
+constexpr uint16_t kPort = 39030;
+
+SimulatorOptions At(const std::string& address) {
+  SimulatorOptions o;
+  o.address = address;
+  o.port = kPort;
+  return o;
+}
+
+TEST(SimFaults, AckEveryAcknowledgesOnlyEveryNthCopy) {
+  SimulatorOptions o = At("127.0.12.2");
+  o.ackEvery = 3;
+  Simulator sim(o);
+  ASSERT_TRUE(sim.Start());
+  TestPeer peer(Loopback(0, 12, 1), kPort);
+  BandParams band{1000, 15, 20, 0, 0, 0, 0};
+  const std::string command = BuildBandCommand(1, 0, 0, band, 0);
+  // Copies 1..6: only copies 3 and 6 are answered. Each copy is logged only
+  // after the simulator has answered it, so the queue can be read at once.
+  std::vector<bool> answered;
+  for (int copy = 1; copy <= 6; ++copy) {
+    const std::size_t from = sim.ReceivedCount();
+    peer.Send(sim.CurrentEndpoint(), command);
+    ASSERT_TRUE(sim.WaitForPrefix("%E", 5s, from));
+    answered.push_back(peer.Pending().has_value());
+  }
+  EXPECT_EQ(answered, (std::vector<bool>{false, false, true, false, false, true}));
+  // A different command starts its own count.
+  band.frequency = 2000;
+  const std::size_t from = sim.ReceivedCount();
+  peer.Send(sim.CurrentEndpoint(), BuildBandCommand(1, 0, 0, band, 0));
+  ASSERT_TRUE(sim.WaitForPrefix("%E", 5s, from));
+  EXPECT_FALSE(peer.Pending());
+}
+
+std::vector<bool> DropPattern(const std::string& address, uint8_t peerHost, uint32_t seed, int count) {
+  SimulatorOptions o = At(address);
+  o.lossProbability = 0.5;
+  o.seed = seed;
+  Simulator sim(o);
+  EXPECT_TRUE(sim.Start());
+  TestPeer peer(Loopback(0, 12, peerHost), kPort);
+  for (int i = 0; i < count; ++i) peer.Send(sim.CurrentEndpoint(), BuildStatusRequest(Loopback(0, 12, peerHost), kPort));
+  EXPECT_TRUE(sim.WaitForReceived(static_cast<std::size_t>(count), 5s));
+  std::vector<bool> dropped;
+  for (const ReceivedMessage& m : sim.Received()) dropped.push_back(m.dropped);
+  // A lost request is never answered; a kept one always is.
+  int replies = 0;
+  while (peer.Pending()) ++replies;
+  EXPECT_EQ(replies, std::count(dropped.begin(), dropped.end(), false));
+  return dropped;
+}
+
+TEST(SimFaults, LossWithASeedDropsTheSameDatagramsEveryRun) {
+  const auto first = DropPattern("127.0.12.3", 11, 7, 60);
+  const auto second = DropPattern("127.0.12.4", 12, 7, 60);
+  ASSERT_EQ(first.size(), 60u);
+  EXPECT_EQ(first, second);
+  const long lost = std::count(first.begin(), first.end(), true);
+  EXPECT_GT(lost, 0);
+  EXPECT_LT(lost, 60);
+  EXPECT_NE(DropPattern("127.0.12.5", 13, 8, 60), first);
+}
+
+TEST(SimFaults, SilentAnswersNothingButLogs) {
+  SimulatorOptions o = At("127.0.12.6");
+  o.silent = true;
+  Simulator sim(o);
+  ASSERT_TRUE(sim.Start());
+  TestPeer peer(Loopback(0, 12, 14), kPort);
+  peer.Send(sim.CurrentEndpoint(), BuildStatusRequest(Loopback(0, 12, 14), kPort));
+  peer.Send(sim.CurrentEndpoint(), BuildDiscoveryRequest(Loopback(0, 12, 14), kPort));
+  ASSERT_TRUE(sim.WaitForPrefix("%L", 5s));
+  EXPECT_FALSE(peer.Pending());
+}
+
+TEST(SimFrontPanel, ActionsChangeStateAndBadOnesAreRefused) {
+  Simulator sim(At("127.0.12.7"));
+  ASSERT_TRUE(sim.Start());
+  ASSERT_TRUE(sim.Execute("preset B 7"));
+  const SimulatorState s = sim.State();
+  EXPECT_EQ(s.banks[1].currentPreset, 6);
+  for (int b = 0; b < kBands; ++b) EXPECT_EQ(s.banks[1].liveBands[static_cast<std::size_t>(b)], s.banks[1].Preset(6, b));
+  for (const char* bad : {"preset A 0", "preset A 11", "gain B 31", "gain A -1", "fbk A maybe", "preset C 1",
+                          "volume A 3", "gain A 1x"}) {
+    std::string why;
+    EXPECT_FALSE(sim.Execute(bad, &why)) << bad;
+    EXPECT_FALSE(why.empty()) << bad;
+  }
+  EXPECT_EQ(sim.State().banks[1].currentPreset, 6);
+  EXPECT_FALSE(sim.QuitRequested());
+  EXPECT_TRUE(sim.Execute("quit"));
+  EXPECT_TRUE(sim.QuitRequested());
+}
+
+TEST(SimAddressChange, MovesToTheNewAddressAndPort) {
+  Simulator sim(At("127.0.12.8"));
+  ASSERT_TRUE(sim.Start());
+  TestPeer peer(Loopback(0, 12, 15), kPort);
+  const Endpoint old = sim.CurrentEndpoint();
+  peer.Send(old, BuildAddressChange(1, "127.000.012.084", 39031, "STAGE-2", "KM-730S"));
+  const auto reply = peer.Expect("%L");
+  ASSERT_TRUE(reply);
+  const auto inner = ValidateMessage(reply->data);
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(inner->substr(5, 21), "127.000.012.084:39031");
+  EXPECT_EQ(inner->substr(27, 7), "STAGE-2");
+  const Endpoint moved{{127, 0, 12, 84}, 39031};
+  EXPECT_EQ(sim.CurrentEndpoint(), moved);
+  EXPECT_EQ(sim.State().name, "STAGE-2");
+  peer.Send(moved, BuildStatusRequest(Loopback(0, 12, 15), kPort));
+  const auto status = peer.Expect("%Z");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->from, moved);
+  // The old address is free again.
+  UdpSocket old_socket;
+  EXPECT_TRUE(old_socket.Open(old.address, old.port));
+}
+
+TEST(SimAddressChange, RefusesAddressesOffLoopback) {
+  Simulator sim(At("127.0.12.9"));
+  ASSERT_TRUE(sim.Start());
+  TestPeer peer(Loopback(0, 12, 16), kPort);
+  peer.Send(sim.CurrentEndpoint(), BuildAddressChange(1, "010.000.000.005", kPort, "KM-RX01", "KM-730S"));
+  peer.Send(sim.CurrentEndpoint(), BuildStatusRequest(Loopback(0, 12, 16), kPort));
+  const auto next = peer.Expect("%");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->data[1], 'Z');
+  EXPECT_EQ(sim.CurrentEndpoint().AddressText(), "127.0.12.9");
+}
+
+TEST(SimStart, StartsFromAStateFile) {
+  EqModel model;
+  model.InitFactoryPresets();
+  model.Bank(0).currentPreset = 5;
+  model.Bank(1).Preset(2, 4).frequency = 4321;
+  model.Bank(1).liveBands[6].gainStep = 27;
+  model.link.gain = {7, 19};
+  model.link.echoValue = {3, 11};
+  model.link.feedback = {1, 0};
+  const auto path = std::filesystem::temp_directory_path() / ("km730s-sim-state-" + std::to_string(::getpid()) + ".dat");
+  ASSERT_TRUE(SaveFile(model, path.string()));
+  SimulatorOptions o = At("127.0.12.10");
+  o.stateFile = path.string();
+  Simulator sim(o);
+  ASSERT_TRUE(sim.Start());
+  const SimulatorState s = sim.State();
+  EXPECT_EQ(s.banks[0].currentPreset, 5);
+  EXPECT_EQ(s.banks[1].Preset(2, 4).frequency, 4321);
+  EXPECT_EQ(s.banks[1].liveBands[6].gainStep, 27);
+  EXPECT_EQ(s.gain, (std::array<int, 2>{7, 19}));
+  EXPECT_EQ(s.echoValue, (std::array<int, 2>{3, 11}));
+  EXPECT_EQ(s.feedback, (std::array<int, 2>{1, 0}));
+  std::filesystem::remove(path);
+
+  SimulatorOptions missing = At("127.0.12.11");
+  missing.stateFile = path.string();
+  Simulator none(missing);
+  std::string why;
+  EXPECT_FALSE(none.Start(&why));
+  EXPECT_FALSE(why.empty());
+}
+
+TEST(SimStart, RefusesNonLoopbackAndTakenAddresses) {
+  std::string why;
+  Simulator elsewhere(At("10.0.0.5"));
+  EXPECT_FALSE(elsewhere.Start(&why));
+  Simulator first(At("127.0.12.12"));
+  ASSERT_TRUE(first.Start());
+  Simulator second(At("127.0.12.12"));
+  EXPECT_FALSE(second.Start(&why));
+  EXPECT_NE(why.find("127.0.12.12"), std::string::npos);
+}
+
+// The program itself: the ready line, front-panel lines on standard input,
+// and quit.
+TEST(SimProgram, ReadsFrontPanelLinesFromStandardInput) {
+  int toChild[2], fromChild[2];
+  ASSERT_EQ(::pipe(toChild), 0);
+  ASSERT_EQ(::pipe(fromChild), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+  posix_spawn_file_actions_addclose(&actions, toChild[1]);
+  posix_spawn_file_actions_addclose(&actions, fromChild[0]);
+  std::vector<std::string> args{KM730S_SIM_PATH, "--address", "127.0.12.13", "--port", "39030"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, KM730S_SIM_PATH, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(toChild[0]);
+  ::close(fromChild[1]);
+  FILE* out = ::fdopen(fromChild[0], "r");
+  char line[256] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
+  EXPECT_STREQ(line, "km730s-sim listening on 127.0.12.13:39030\n");
+
+  TestPeer peer(Loopback(0, 12, 17), kPort);
+  const Endpoint sim{{127, 0, 12, 13}, kPort};
+  peer.Send(sim, BuildStatusRequest(Loopback(0, 12, 17), kPort));
+  ASSERT_TRUE(peer.Expect("%Z"));
+  const std::string action = "gain B 21\n";
+  ASSERT_EQ(::write(toChild[1], action.data(), action.size()), static_cast<ssize_t>(action.size()));
+  const auto notice = peer.Expect("%N");
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->data.substr(14, 2), "15");
+  const std::string quit = "quit\n";
+  ASSERT_EQ(::write(toChild[1], quit.data(), quit.size()), static_cast<ssize_t>(quit.size()));
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ::close(toChild[1]);
+  std::fclose(out);
+}
+
+}  // namespace
+}  // namespace km730s
