@@ -1,0 +1,162 @@
+// The online commands of km730s-ctl against the simulator on loopback.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "ChildProcess.h"
+#include "eq/PresetFile.h"
+#include "link/Replies.h"
+#include "sim/Simulator.h"
+
+namespace km730s {
+namespace {
+
+using test::ChildProcess;
+
+struct CtlRun {
+  int code;
+  std::string out;
+};
+
+// One km730s-ctl command against a simulator on 127.0.8.<port % 200 + 2>.
+class CliRig {
+ public:
+  explicit CliRig(uint16_t port, SimulatorOptions options = {}) : port_(port) {
+    options.address = Address();
+    options.port = port;
+    sim = std::make_unique<Simulator>(options);
+    std::string error;
+    EXPECT_TRUE(sim->Start(&error)) << error;
+  }
+  std::string Address() const { return "127.0.8." + std::to_string(port_ % 200 + 2); }
+  CtlRun Ctl(std::vector<std::string> args, const char* timeout = "5") {
+    std::vector<std::string> argv = {KM730S_CTL_PATH,       "--local",   "127.0.8.1", "--receiver", Address(), "--port",
+                                     std::to_string(port_), "--timeout", timeout};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess child(argv);
+    child.CloseInput();
+    CtlRun r;
+    r.out = child.ReadAll();
+    r.code = child.Wait(std::chrono::seconds{60});
+    return r;
+  }
+  std::unique_ptr<Simulator> sim;
+
+ private:
+  uint16_t port_;
+};
+
+std::string TempPath(const char* name) {
+  char dir[] = "/tmp/km730s-cli-test-XXXXXX";
+  return std::string(mkdtemp(dir)) + "/" + name;
+}
+
+TEST(CliOnline, StatusPrintsTheStateAndDisconnects) {
+  CliRig rig(42801);
+  ASSERT_TRUE(rig.sim->Execute("gain B 7"));
+  const CtlRun text = rig.Ctl({"status"});
+  EXPECT_EQ(text.code, 0);
+  EXPECT_NE(text.out.find("channel B: preset 1, gain -7 dB"), std::string::npos) << text.out;
+  const CtlRun json = rig.Ctl({"status", "--json"});
+  EXPECT_EQ(json.code, 0);
+  EXPECT_EQ(json.out.rfind("{", 0), 0u) << json.out;
+  EXPECT_NE(json.out.find("\"channelSelection\":1"), std::string::npos);
+  const auto log = rig.sim->Received();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().text, "%K,01,00,5661#");
+  EXPECT_FALSE(rig.sim->State().reportsOn);
+}
+
+TEST(CliOnline, SetCommandsReachTheSimulator) {
+  CliRig rig(42802);
+  ASSERT_TRUE(rig.sim->Execute("preset A 5"));
+  const BandParams before = rig.sim->State().banks[0].liveBands[2];
+  EXPECT_EQ(rig.Ctl({"set-band", "AB", "3", "--freq", "1234", "--type", "HSHF"}).code, 0);
+  EXPECT_EQ(rig.Ctl({"set-gain", "A", "12"}).code, 0);
+  EXPECT_EQ(rig.Ctl({"set-fbk", "B", "on"}).code, 0);
+  const SimulatorState s = rig.sim->State();
+  for (int c = 0; c < kChannels; ++c) {
+    EXPECT_EQ(s.banks[c].liveBands[2].frequency, 1234);
+    EXPECT_EQ(s.banks[c].liveBands[2].filterType, kHighShelf);
+    EXPECT_EQ(s.banks[c].liveBands[2].gainStep, before.gainStep);  // kept from A's live band
+    EXPECT_EQ(s.banks[c].liveBands[2].qStep, before.qStep);
+    EXPECT_EQ(s.banks[c].Preset(4, 2).frequency, 1234);  // stored under A's preset on both
+  }
+  EXPECT_EQ(s.gain[0], 12);
+  EXPECT_EQ(s.feedback[1], 1);
+}
+
+TEST(CliOnline, UsageAndFailures) {
+  CliRig rig(42803);
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {
+      {{"set-band", "C", "3"}, 2},
+      {{"set-band", "A", "11"}, 2},
+      {{"set-band", "A", "1", "--q", "0.1"}, 2},
+      {{"set-band", "A", "1", "--freq", "20001"}, 2},
+      {{"set-gain", "A", "31"}, 2},
+      {{"set-fbk", "A", "maybe"}, 2},
+      {{"monitor", "--seconds", "0"}, 2},
+      {{"load", "/nonexistent/x.dat"}, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rig.Ctl(c.args).code, c.code) << c.args[0] << " " << c.args.back();
+  SimulatorOptions silent;
+  silent.silent = true;
+  CliRig quiet(42804, silent);
+  EXPECT_EQ(quiet.Ctl({"status"}, "1").code, 1);
+}
+
+TEST(CliOnline, MonitorPrintsLevelLines) {
+  CliRig rig(42805);
+  const CtlRun r = rig.Ctl({"monitor", "--seconds", "2"});
+  EXPECT_EQ(r.code, 0);
+  std::istringstream lines(r.out);
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    int a = -1, b = -1, sa = -1, sb = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d %d %d %d", &a, &b, &sa, &sb), 4) << line;
+    EXPECT_EQ(sa, LevelToSegments(a));
+    EXPECT_EQ(sb, LevelToSegments(b));
+    ++count;
+  }
+  EXPECT_GE(count, 1);
+  EXPECT_EQ(rig.sim->Received().back().text, "%K,01,00,5661#");
+}
+
+TEST(CliOnline, SaveThenLoadRoundTrips) {
+  SimulatorOptions options;
+  CliRig source(42806, options);
+  ASSERT_TRUE(source.sim->Execute("preset B 8"));
+  ASSERT_TRUE(source.sim->Execute("gain A 21"));
+  ASSERT_TRUE(source.sim->Execute("fbk A on"));
+  const std::string path = TempPath("saved.dat");
+  ASSERT_EQ(source.Ctl({"save", path}).code, 0);
+
+  CliRig target(42807);
+  ASSERT_EQ(target.Ctl({"load", path}).code, 0);
+  const SimulatorState a = source.sim->State(), b = target.sim->State();
+  for (int c = 0; c < kChannels; ++c) {
+    for (int band = 0; band < kBands; ++band) {
+      EXPECT_EQ(b.banks[c].liveBands[band].frequency, a.banks[c].liveBands[band].frequency);
+      EXPECT_EQ(b.banks[c].liveBands[band].gainStep, a.banks[c].liveBands[band].gainStep);
+      // The band commands carry the file's current preset, where the receiver stores them.
+      EXPECT_EQ(b.banks[c].Preset(a.banks[c].currentPreset, band).qStep, a.banks[c].liveBands[band].qStep);
+    }
+    EXPECT_EQ(b.gain[c], a.gain[c]);
+    EXPECT_EQ(b.feedback[c], a.feedback[c]);
+  }
+  // The load sent 20 band commands, then feedback A, B and gain A, B.
+  std::string letters;
+  for (const ReceivedMessage& m : target.sim->Received()) letters += m.text.substr(1, 1);
+  EXPECT_NE(letters.find(std::string(20, 'E') + "JJDD"), std::string::npos) << letters;
+}
+
+}  // namespace
+}  // namespace km730s
