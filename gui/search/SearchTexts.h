@@ -1,0 +1,16 @@
+#pragma once
+// The search dialog's captions and column titles in both languages.
+#include <QString>
+#include <QStringList>
+
+#include "app/PanelTexts.h"
+
+namespace km730s {
+
+// The caption of button 1142, 1143 or 1144; empty for other ids.
+QString SearchButtonText(int controlId, Language language);
+// "Device ID", "Port", "Model", "Name" or their Chinese titles.
+QStringList SearchColumnTitles(Language language);
+QString SearchWindowTitle(Language language);
+
+}  // namespace km730s
