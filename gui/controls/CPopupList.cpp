@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include "controls/PanelFonts.h"
 
 #include "controls/CTypeSelector.h"
 
@@ -20,8 +21,7 @@ const QColor kSelection(13, 133, 138);
 }  // namespace
 
 CPopupListBox::CPopupListBox(CPopupList* popup) : QWidget(popup), popup_(popup) {
-  font_.setFamily(QStringLiteral("Arial Unicode MS"));
-  font_.setPixelSize(12);
+  font_ = PanelFont(12);
   boldFont_ = font_;
   boldFont_.setBold(true);
   setAttribute(Qt::WA_OpaquePaintEvent);

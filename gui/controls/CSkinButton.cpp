@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
+#include "controls/PanelFonts.h"
 
 #include "controls/Skin.h"
 
@@ -22,8 +23,7 @@ int MeterSegmentOnImage(int row) {
 }
 
 CSkinButton::CSkinButton(QWidget* parent) : QAbstractButton(parent) {
-  font_.setFamily(QStringLiteral("Arial Unicode MS"));
-  font_.setPixelSize(16);
+  font_ = PanelFont(16);
   setMouseTracking(true);
   setCursor(Qt::PointingHandCursor);
   connect(this, &QAbstractButton::clicked, this, [this] { emit clickedId(controlId_); });

@@ -2,13 +2,11 @@
 
 #include <QPainter>
 #include <QThread>
+#include "controls/PanelFonts.h"
 
 namespace km730s {
 
-CTipLabel::CTipLabel(QWidget* parent) : QWidget(parent) {
-  font_.setFamily(QStringLiteral("Arial Unicode MS"));
-  font_.setPixelSize(16);
-}
+CTipLabel::CTipLabel(QWidget* parent) : QWidget(parent) { font_ = PanelFont(16); }
 
 void CTipLabel::SetText(const QString& text) {
   if (QThread::currentThread() != thread()) {

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QWheelEvent>
 #include <algorithm>
+#include "controls/PanelFonts.h"
 
 #include "controls/CPopupList.h"
 
@@ -28,8 +29,7 @@ int SelectorWheel::Add(int delta) {
 }
 
 CTypeSelector::CTypeSelector(QWidget* parent) : QAbstractButton(parent) {
-  font_.setFamily(QStringLiteral("Arial Unicode MS"));
-  font_.setPixelSize(12);
+  font_ = PanelFont(12);
   setMouseTracking(true);
   setCursor(Qt::PointingHandCursor);
 }

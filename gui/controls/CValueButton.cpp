@@ -6,14 +6,14 @@
 #include <QThread>
 #include <QWheelEvent>
 #include <algorithm>
+#include "controls/PanelFonts.h"
 
 #include "controls/CValueDlg.h"
 
 namespace km730s {
 
 CValueButton::CValueButton(QWidget* parent) : QAbstractButton(parent) {
-  font_.setFamily(QStringLiteral("Arial Unicode MS"));
-  font_.setPixelSize(16);
+  font_ = PanelFont(16);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::ArrowCursor);

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPen>
 #include <QString>
+#include "controls/PanelFonts.h"
 
 namespace km730s {
 namespace {
@@ -10,8 +11,7 @@ namespace {
 constexpr int kLabelCellHeight = 12;
 
 QFont MakeLabelFont() {
-  QFont font(QStringLiteral("Arial Black"));
-  font.setStyleHint(QFont::SansSerif);
+  QFont font = ChartLabelFont();
   // The size asked for is the em; the cell is taller by the face's ascent and descent.
   int pixelSize = kLabelCellHeight;
   font.setPixelSize(pixelSize);
