@@ -1,0 +1,241 @@
+#pragma once
+// The panel's main window: every control of the receiver's two channels at
+// its fixed pixel place, the System menu, the band, preset and channel
+// handlers over the equalizer model, preset files, the language switch, and
+// the link to the receiver (commands are queued, the window never waits).
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <array>
+#include <map>
+#include <memory>
+
+#include "app/DialogHooks.h"
+#include "app/LinkBridge.h"
+#include "app/PanelOptions.h"
+#include "app/PanelTexts.h"
+#include "eq/EqEditing.h"
+#include "eq/EqModel.h"
+#include "link/Link.h"
+
+class QAction;
+class QMenu;
+
+namespace km730s {
+
+class CAddressEdit;
+class CFader;
+class CResponseGraph;
+class CSkinButton;
+class CTipLabel;
+class CTypeSelector;
+class CValueButton;
+class PanelSettings;
+
+// Control ids the handlers use.
+namespace panel_id {
+constexpr int kGraph = 1000;
+constexpr int kSlotPicture = 1001;   // + 6k
+constexpr int kGainButton = 1002;    // + 6k
+constexpr int kFreqButton = 1003;    // + 6k
+constexpr int kQButton = 1004;       // + 6k
+constexpr int kTypeSelector = 1005;  // + 6k; reports as kTypeNotify + k
+constexpr int kFader = 1006;         // + 6k
+constexpr int kChannelFaderA = 1048;
+constexpr int kChannelFaderB = 1054;
+constexpr int kTypeNotify = 1061;
+constexpr int kCaptionFc = 1071;
+constexpr int kCaptionChA = 1075;
+constexpr int kCaptionChB = 1076;
+constexpr int kScaleA = 1077;
+constexpr int kScaleB = 1078;
+constexpr int kMeterA = 1079;  // 30 segments, top first
+constexpr int kMeterB = 1109;
+constexpr int kGainLabelA = 1139;
+constexpr int kGainLabelB = 1140;
+constexpr int kClearEq = 1141;
+constexpr int kBypass = 1142;
+constexpr int kReset = 1143;
+constexpr int kIndicator = 1144;  // + k
+constexpr int kConnection = 1154;
+constexpr int kFbk = 1155;
+constexpr int kIpCaption = 1156;
+constexpr int kAddress = 1159;
+constexpr int kApplyAddress = 1160;
+constexpr int kChannelA = 1161;
+constexpr int kChannelB = 1162;
+constexpr int kChannelLinked = 1163;
+constexpr int kColumnStep = 6;
+constexpr int kMeterSegments = 30;
+}  // namespace panel_id
+
+class CPanelDlg : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  static constexpr int kClientWidth = 1000;
+  static constexpr int kClientHeight = 580;
+  static constexpr int kTimerPeriodMs = 200;
+
+  // Runs the start-up sequence; `settings` must outlive the window.
+  CPanelDlg(PanelSettings& settings, PanelOptions options, Language language, QWidget* parent = nullptr);
+  ~CPanelDlg() override;
+
+  // Replaces the file dialogs and message boxes (tests).
+  void SetDialogHooks(DialogHooks hooks) { hooks_ = std::move(hooks); }
+
+  // The model and the window state, for the link handlers and tests.
+  EqModel& model() { return model_; }
+  const EqModel& model() const { return model_; }
+  int shownPreset() const { return shownPreset_; }
+  Language language() const { return language_; }
+  QWidget* client() const { return client_; }
+  QAction* MenuAction(int command) const;
+  QMenu* systemMenu() const { return systemMenu_; }
+
+  // A control by its id (nullptr for unknown ids), and typed.
+  QWidget* Control(int id) const;
+  template <typename T>
+  T* ControlAs(int id) const {
+    return qobject_cast<T*>(Control(id));
+  }
+  CResponseGraph* graph() const { return graph_; }
+  // The curve last handed to the main graph.
+  const Curve& shownCurve() const { return shownCurve_; }
+
+  // The link: opened to a receiver (search dialog, tests), its bridge for the
+  // supervision handlers, and whether commands go out now.
+  bool OpenLink(const Ipv4& receiver);
+  Link* link() const { return link_.get(); }
+  LinkBridge& bridge() { return bridge_; }
+  bool IsConnected() const;
+  // Queues commands when connected; drops them otherwise.
+  void Send(CommandList commands);
+
+  // Lights the bottom n segments of meter 1 (A) or 2 (B).
+  void ShowLevel(int segments, int meter);
+  // The connection indicator: pressed with the connected text, or released.
+  void SetConnectionIndicator(bool lit);
+
+  // Equalizer operations (also used by the receive side).
+  void Recompute(int slot);
+  void ApplyPreset(int slot);
+  void ShowPreset(int slot);
+  void SelectPreset(int slot);
+  void SelectChannel(int selection);
+  void SelectChannelView(int selection, bool send);
+  void SetEditingEnabled(bool enabled);
+  void ResetPreset();
+  void ToggleBypass();
+  void ToggleClearEq();
+  void ToggleFbk();
+  void SetChannelControlsFromModel();
+
+  void ApplyLanguage(Language language);
+  void ToggleLanguage();
+
+  void OnOpenFile();
+  void OnSaveFile();
+
+  // Ends at once, without the close sequence.
+  void OnExit();
+
+ signals:
+  // The close sequence is over and the window has closed.
+  void closeFinished();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct BandColumn {
+    CValueButton* gain = nullptr;
+    CValueButton* freq = nullptr;
+    CValueButton* q = nullptr;
+    CTypeSelector* type = nullptr;
+    CFader* fader = nullptr;
+    CResponseGraph* picture = nullptr;
+    CSkinButton* indicator = nullptr;
+  };
+
+  // Construction and layout (PanelLayout.cpp).
+  void CreateControls();
+  void CreateBandControls();
+  void CreateStripControls();
+  void CreateTopRow();
+  void PlaceTopRow();
+  void PlaceCaptionsAndSwitches();
+  void PlaceColumns();
+  void ConfigureSkins();
+  void ConfigureColumns();
+  void ConfigureGraph();
+  void LayoutChannelStrips(int view);
+  void ConnectControls();
+  template <typename T>
+  T* Make(int id);
+
+  // Menus and language (PanelLanguage.cpp).
+  void CreateMenus();
+
+  // Band handlers (BandHandlers.cpp).
+  void OnValueChanged(int id);
+  void OnTypeChanged(int notifyId);
+  void OnFaderMove(int id);
+  void OnFaderSet(int id);
+  void OnGraphNotify(int band, int dragging);
+  void OnBandFader(int band, bool released);
+  void OnChannelFader(int channel, bool released);
+  void SendBand(int band);
+  void SetBandControls(int band);
+  void SetGraphPointFromModel(int band);
+  void SetGraphPointsFromModel();
+
+  // Preset helpers (PresetHandlers.cpp).
+  void SetSlotSwitches(int slot);
+  void SendAllBands();
+
+  void OnLinkTimer();
+  void RunCloseSequence();
+  void ShowAbout();
+
+  PanelSettings& settings_;
+  PanelOptions options_;
+  Language language_;
+  DialogHooks hooks_ = DialogHooks::Standard();
+
+  EqModel model_;
+  int shownPreset_ = 0;
+  int selectedGraphPoint_ = 0;
+  Curve shownCurve_{};
+
+  QWidget* client_ = nullptr;
+  std::map<int, QWidget*> controls_;
+  std::array<BandColumn, kSlots> columns_{};
+  CResponseGraph* graph_ = nullptr;
+  std::array<CFader*, kChannels> channelFaders_{};
+  std::array<CTipLabel*, kChannels> gainLabels_{};
+  std::array<CTipLabel*, kChannels> stripCaptions_{};
+  std::array<CTipLabel*, kChannels> scales_{};
+  std::array<std::array<CSkinButton*, panel_id::kMeterSegments>, kChannels> meters_{};
+  CSkinButton* clearEq_ = nullptr;
+  CSkinButton* bypass_ = nullptr;
+  CSkinButton* reset_ = nullptr;
+  CSkinButton* connection_ = nullptr;
+  CSkinButton* fbk_ = nullptr;
+  CSkinButton* applyAddress_ = nullptr;
+  std::array<CSkinButton*, 3> channelButtons_{};
+  CAddressEdit* address_ = nullptr;
+
+  QMenu* systemMenu_ = nullptr;
+  QMenu* helpMenu_ = nullptr;
+  std::map<int, QAction*> actions_;
+
+  QTimer linkTimer_;
+  LinkBridge bridge_;
+  std::unique_ptr<Link> link_;
+  bool closing_ = false;
+  bool closeDone_ = false;
+};
+
+}  // namespace km730s

@@ -1,0 +1,22 @@
+#pragma once
+// The modal dialogs the main window opens, behind replaceable functions, so
+// window tests answer them instead of waiting on a person.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace km730s {
+
+struct DialogHooks {
+  // A file name, or an empty string when the user cancels.
+  std::function<QString(QWidget* parent)> openFileName;
+  std::function<QString(QWidget* parent)> saveFileName;
+  // An information / error box with a title and text.
+  std::function<void(QWidget* parent, const QString& title, const QString& text)> message;
+
+  // The real dialogs: QFileDialog with "Dat Files (*.dat)" and QMessageBox.
+  static DialogHooks Standard();
+};
+
+}  // namespace km730s

@@ -1,0 +1,37 @@
+// "OpenFile" and "SaveFile" of the System menu.
+#include <QFileInfo>
+
+#include "app/CPanelDlg.h"
+#include "eq/PresetFile.h"
+#include "link/CommandSequences.h"
+
+namespace km730s {
+
+void CPanelDlg::OnSaveFile() {
+  const QString path = hooks_.saveFileName(this);
+  if (path.isEmpty()) return;
+  // The file holds the link's bookkeeping as it is now.
+  if (link_) link_->FillLinkState(model_.link);
+  std::string error;
+  if (!SaveFile(model_, QFileInfo(path).absoluteFilePath().toStdString(), &error)) {
+    hooks_.message(this, windowTitle(), QString::fromStdString(error));
+  }
+}
+
+void CPanelDlg::OnOpenFile() {
+  const QString path = hooks_.openFileName(this);
+  if (path.isEmpty()) return;
+  if (link_) link_->FillLinkState(model_.link);
+  std::string error;
+  if (!OpenFile(model_, QFileInfo(path).absoluteFilePath().toStdString(), &error)) {
+    hooks_.message(this, windowTitle(), QString::fromStdString(error));
+    return;
+  }
+  ShowPreset(SlotToShowAfterOpen(model_));
+  ApplyPreset(shownPreset_);
+  SetChannelControlsFromModel();
+  // Everything goes to the receiver, both channels whatever the view.
+  Send(FileLoadSequence(model_));
+}
+
+}  // namespace km730s

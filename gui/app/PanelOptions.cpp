@@ -1,0 +1,63 @@
+#include "app/PanelOptions.h"
+
+#include <QCommandLineParser>
+
+#include "link/Frame.h"
+
+namespace km730s {
+
+std::optional<PanelOptions> ParsePanelOptions(const QStringList& arguments, QString* error) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("KM730S control panel"));
+  parser.addHelpOption();
+  const QCommandLineOption local(QStringLiteral("local"), QStringLiteral("Own IPv4 address."), QStringLiteral("ADDR"));
+  const QCommandLineOption receiver(QStringLiteral("receiver"), QStringLiteral("Receiver address."),
+                                    QStringLiteral("ADDR"));
+  const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Link port."), QStringLiteral("N"));
+  const QCommandLineOption settings(QStringLiteral("settings"), QStringLiteral("Profile ini file."),
+                                    QStringLiteral("FILE"));
+  const QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Save the window and quit."),
+                                      QStringLiteral("FILE"));
+  const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Run against an in-process simulator."));
+  parser.addOptions({local, receiver, port, settings, screenshot, demo});
+  if (!parser.parse(arguments)) {
+    *error = parser.errorText();
+    return std::nullopt;
+  }
+  if (parser.isSet(QStringLiteral("help"))) {
+    *error = parser.helpText();
+    return std::nullopt;
+  }
+  PanelOptions options;
+  if (parser.isSet(local)) {
+    Ipv4 address{};
+    if (!ParseIpv4(parser.value(local).toStdString(), address)) {
+      *error = QStringLiteral("--local needs an IPv4 address");
+      return std::nullopt;
+    }
+    options.local = address;
+  }
+  if (parser.isSet(receiver)) {
+    Ipv4 address{};
+    if (!ParseIpv4(parser.value(receiver).toStdString(), address)) {
+      *error = QStringLiteral("--receiver needs an IPv4 address");
+      return std::nullopt;
+    }
+    options.receiver = parser.value(receiver);
+  }
+  if (parser.isSet(port)) {
+    bool ok = false;
+    const uint value = parser.value(port).toUInt(&ok);
+    if (!ok || value == 0 || value > 65535) {
+      *error = QStringLiteral("--port needs a number 1..65535");
+      return std::nullopt;
+    }
+    options.port = static_cast<uint16_t>(value);
+  }
+  options.settingsFile = parser.value(settings);
+  options.screenshot = parser.value(screenshot);
+  options.demo = parser.isSet(demo);
+  return options;
+}
+
+}  // namespace km730s

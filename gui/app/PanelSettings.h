@@ -1,0 +1,32 @@
+#pragma once
+// The panel's profile: section "U_FONT_SECTION" with the channel view
+// ("strcontroltype") and the interface language ("strcurrentMenu"), both
+// decimal text. Stored in an ini file when one is given, else per user.
+#include <QSettings>
+#include <QString>
+#include <memory>
+
+namespace km730s {
+
+class PanelSettings {
+ public:
+  // Empty path: the platform's per-user store.
+  explicit PanelSettings(const QString& iniPath = {});
+
+  // The stored channel view, 1 when missing or outside 1..3.
+  int ReadChannelSelection() const;
+  void WriteChannelSelection(int selection);
+
+  // The stored language value (0 when missing).
+  int ReadLanguage() const;
+  void WriteLanguage(int language);
+
+  QString ReadText(const QString& key) const;
+
+ private:
+  void WriteText(const QString& key, int value);
+
+  std::unique_ptr<QSettings> settings_;
+};
+
+}  // namespace km730s
