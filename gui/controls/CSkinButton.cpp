@@ -1,5 +1,6 @@
 #include "controls/CSkinButton.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
@@ -70,9 +71,16 @@ void CSkinButton::paintEvent(QPaintEvent*) {
   }
   const QString caption = text();
   if (caption.isEmpty()) return;
-  painter.setFont(font_);
+  // Centred beside the lamp; long captions ("DISCONNECT", "Favorite1") step
+  // the font down until they fit instead of running over the lamp or the edge.
+  const QRect area = rect().adjusted(SkinCaptionInset(CurrentImage()), 0, -2, 0);
+  QFont font = font_;
+  while (font.pixelSize() > 9 && QFontMetrics(font).horizontalAdvance(caption) > area.width()) {
+    font.setPixelSize(font.pixelSize() - 1);
+  }
+  painter.setFont(font);
   painter.setPen(isEnabled() ? textColour_ : palette().color(QPalette::Light));
-  painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, caption);
+  painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, caption);
 }
 
 void CSkinButton::mouseMoveEvent(QMouseEvent* event) {

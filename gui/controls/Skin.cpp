@@ -151,4 +151,6 @@ QIcon SkinIcon(int id) {
   return icon;
 }
 
+int SkinCaptionInset(int id) { return id == kButtonUnlit || id == kButtonLit ? 17 : 0; }
+
 }  // namespace km730s

@@ -30,6 +30,10 @@ enum SkinId : int {
 // pixel ratio; a null pixmap for an unknown id.
 QPixmap SkinPixmap(int id, qreal devicePixelRatio = 1.0);
 
+// Pixels at the left of an image that its caption must keep clear of (the
+// lamp of the button bars); 0 for images without one.
+int SkinCaptionInset(int id);
+
 // The logical size of an image (a null size for an unknown id).
 QSize SkinSize(int id);
 
