@@ -38,11 +38,16 @@ constexpr QRect kListPlace(20, 160, 660, 260);
 constexpr QRect kProgressPlace(20, 430, 660, 16);
 constexpr QRect kLinkPlace(500, 100, 140, 20);
 
-// Report-style list with grid lines between rows and columns.
-// The selection keeps its colours when the dialog is not the active window.
+// Report-style list with grid lines between rows and columns, in the panel's
+// dark colours. The selection keeps its colours when the dialog is not the
+// active window.
 constexpr const char* kListStyle =
-    "QTreeWidget::item { border-right: 1px solid #d4d4d4; border-bottom: 1px solid #d4d4d4; }"
-    "QTreeWidget::item:selected { background: #3070c8; color: white; }";
+    "QTreeWidget { background: #0b1218; color: #e6eef2; border: 1px solid #2a3642; }"
+    "QHeaderView { background: #1b222c; }"
+    "QHeaderView::section { background: #1b222c; color: #cfd8de; border: none;"
+    " border-right: 1px solid #2a3642; border-bottom: 1px solid #2a3642; padding: 2px 4px; }"
+    "QTreeWidget::item { border-right: 1px solid #24303a; border-bottom: 1px solid #24303a; }"
+    "QTreeWidget::item:selected { background: #0d858a; color: white; }";
 
 // The label shows the address's host, which fits its 140 pixels; the whole
 // address is the tooltip and the target.
