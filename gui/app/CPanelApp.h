@@ -9,6 +9,7 @@
 namespace km730s {
 
 class CPanelDlg;
+class DemoReceiver;
 class PanelSettings;
 
 class CPanelApp : public QApplication {
@@ -31,6 +32,7 @@ class CPanelApp : public QApplication {
   void SaveScreenshot();
 
   PanelOptions options_;
+  std::unique_ptr<DemoReceiver> demo_;  // --demo; outlives the window
   std::unique_ptr<PanelSettings> settings_;
   std::unique_ptr<CPanelDlg> window_;
 };

@@ -46,7 +46,12 @@ constexpr int kClosePauseMs = 300;  // after the link has stopped
 }  // namespace
 
 CPanelDlg::CPanelDlg(PanelSettings& settings, PanelOptions options, Language language, QWidget* parent)
-    : QMainWindow(parent), settings_(settings), options_(std::move(options)), language_(language) {
+    : QMainWindow(parent),
+      settings_(settings),
+      options_(std::move(options)),
+      language_(language),
+      receiverAddress_(options_.receiver),
+      linkPort_(options_.port) {
   setWindowTitle(QStringLiteral("Tarnovel ClearEQ"));
   setWindowIcon(QIcon(SkinPixmap(kIconApp)));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -72,6 +77,8 @@ CPanelDlg::CPanelDlg(PanelSettings& settings, PanelOptions options, Language lan
   linkTimer_.setInterval(kTimerPeriodMs);
   connect(&linkTimer_, &QTimer::timeout, this, &CPanelDlg::OnLinkTimer);
   linkTimer_.start();
+  ConnectLinkHandlers();
+  if (options_.connectAtStart) QTimer::singleShot(kTimerPeriodMs, this, &CPanelDlg::StartupConnect);
 
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   adjustSize();
@@ -93,12 +100,12 @@ QAction* CPanelDlg::MenuAction(int command) const {
 }
 
 bool CPanelDlg::OpenLink(const Ipv4& receiver) {
-  if (!link_) link_ = std::make_unique<Link>(bridge_);
+  if (!link_) link_ = std::make_unique<Link>(bridge_, linkClock_);
   model_.link.deviceAddress = 1;
   model_.link.connectRetries = 0;
   address_->SetAddress(receiver);
   const Ipv4 bind = options_.local.value_or(Ipv4{0, 0, 0, 0});
-  return link_->Open(receiver, bind, options_.port);
+  return link_->Open(receiver, bind, linkPort_);
 }
 
 bool CPanelDlg::IsConnected() const { return link_ && link_->IsConnected(); }

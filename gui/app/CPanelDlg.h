@@ -112,6 +112,22 @@ class CPanelDlg : public QMainWindow {
   // Queues commands when connected; drops them otherwise.
   void Send(CommandList commands);
 
+  // --- the live link (ConnectCommands.cpp, LinkHandlers.cpp) -------------
+  // The receiver address text and link port: set by the search dialog and
+  // an address reply, not stored.
+  const QString& receiverAddress() const { return receiverAddress_; }
+  uint16_t linkPort() const { return linkPort_; }
+  // The clock the link's supervision reads (tests); takes effect for a link
+  // created afterwards.
+  void SetLinkClock(ClockFunction clock) { linkClock_ = std::move(clock); }
+  // System menu Connect / Disconnect / Update Device, and the address
+  // change's OK button (1160).
+  void OnConnect();
+  void OnDisconnect();
+  void OnUpdateDevice();
+  void OnApplyAddress();
+  // --- end of the live link ------------------------------------------------
+
   // Lights the bottom n segments of meter 1 (A) or 2 (B).
   void ShowLevel(int segments, int meter);
   // The connection indicator: pressed with the connected text, or released.
@@ -195,6 +211,25 @@ class CPanelDlg : public QMainWindow {
   void SetSlotSwitches(int slot);
   void SendAllBands();
 
+  // The live link (ConnectCommands.cpp, LinkHandlers.cpp).
+  void ConnectLinkHandlers();
+  void StartupConnect();
+  void OpenReceiver();
+  void ShowReceiverAddress();
+  void Warn(const QString& text);
+  // The indicator as the link sets it: "Connect"/"Disconnect" ("连接"/"断开").
+  void SetLinkIndicator(bool lit, bool connectText);
+  void OnStatusReply(const StatusReply& reply, bool completedConnect);
+  void OnPresetReply(const PresetReply& reply);
+  void OnLevelReport(const LevelReport& report, bool connected);
+  void OnStateNotice(const StateNotice& notice);
+  void OnAddressReply(const AddressReply& reply);
+  void OnReportSilence();
+  void OnConnectFailed();
+  void OnAddressChanged();
+  void OnLinkLost();
+  void OnSocketError();
+
   void OnLinkTimer();
   void RunCloseSequence();
   void ShowAbout();
@@ -234,6 +269,9 @@ class CPanelDlg : public QMainWindow {
   QTimer linkTimer_;
   LinkBridge bridge_;
   std::unique_ptr<Link> link_;
+  QString receiverAddress_;
+  uint16_t linkPort_ = kDefaultLinkPort;
+  ClockFunction linkClock_;
   bool closing_ = false;
   bool closeDone_ = false;
 };

@@ -1,5 +1,6 @@
 #include "app/DialogHooks.h"
 
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -29,6 +30,7 @@ DialogHooks DialogHooks::Standard() {
   hooks.message = [](QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::information(parent, title, text);
   };
+  hooks.runDialog = [](QDialog& dialog) { return dialog.exec(); };
   return hooks;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 namespace km730s {
@@ -14,6 +15,11 @@ struct DialogHooks {
   std::function<QString(QWidget* parent)> saveFileName;
   // An information / error box with a title and text.
   std::function<void(QWidget* parent, const QString& title, const QString& text)> message;
+  // Runs a modal dialog (search, update) to its end and returns its result
+  // code; tests drive the dialog here and close it themselves.
+  std::function<int(QDialog& dialog)> runDialog;
+  // The firmware image of the update dialog; empty: its own file dialog.
+  std::function<QString(QWidget* parent)> openImageName;
 
   // The real dialogs: QFileDialog with "Dat Files (*.dat)" and QMessageBox.
   static DialogHooks Standard();

@@ -18,8 +18,14 @@ std::optional<PanelOptions> ParsePanelOptions(const QStringList& arguments, QStr
                                     QStringLiteral("FILE"));
   const QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Save the window and quit."),
                                       QStringLiteral("FILE"));
+  const QCommandLineOption screenshotDelay(QStringLiteral("screenshot-delay"),
+                                           QStringLiteral("Milliseconds before the screenshot."), QStringLiteral("MS"));
   const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Run against an in-process simulator."));
-  parser.addOptions({local, receiver, port, settings, screenshot, demo});
+  const QCommandLineOption demoConnect(QStringLiteral("demo-connect"),
+                                       QStringLiteral("--demo, opening the simulator without the search dialog."));
+  const QCommandLineOption demoSearch(QStringLiteral("demo-search"),
+                                      QStringLiteral("--demo, the search dialog searching by itself."));
+  parser.addOptions({local, receiver, port, settings, screenshot, screenshotDelay, demo, demoConnect, demoSearch});
   if (!parser.parse(arguments)) {
     *error = parser.errorText();
     return std::nullopt;
@@ -56,7 +62,24 @@ std::optional<PanelOptions> ParsePanelOptions(const QStringList& arguments, QStr
   }
   options.settingsFile = parser.value(settings);
   options.screenshot = parser.value(screenshot);
-  options.demo = parser.isSet(demo);
+  if (parser.isSet(screenshotDelay)) {
+    bool ok = false;
+    const int value = parser.value(screenshotDelay).toInt(&ok);
+    if (!ok || value < 0) {
+      *error = QStringLiteral("--screenshot-delay needs a number of milliseconds");
+      return std::nullopt;
+    }
+    options.screenshotDelayMs = value;
+  }
+  options.openAtStart = parser.isSet(demoConnect);
+  options.searchOnOpen = parser.isSet(demoSearch);
+  options.demo = parser.isSet(demo) || options.openAtStart || options.searchOnOpen;
+  if (options.demo) {
+    // The demo receiver is on loopback; the panel talks to it from 127.0.0.1.
+    options.local = kDemoLocal;
+    options.receiver = QString::fromLatin1(kDemoReceiver);
+  }
+  options.connectAtStart = true;
   return options;
 }
 

@@ -14,9 +14,19 @@ struct PanelOptions {
   QString receiver = kDefaultReceiverAddress;  // --receiver: the address text to start from
   uint16_t port = kDefaultLinkPort;            // --port
   QString settingsFile;                        // --settings: an ini file as the profile
-  QString screenshot;                          // --screenshot: grab the window and quit
-  bool demo = false;                           // --demo
+  QString screenshot;                          // --screenshot: grab the window (or its open dialog) and quit
+  int screenshotDelayMs = 300;                 // --screenshot-delay
+  bool demo = false;                           // --demo: an in-process simulator on kDemoReceiver
+  bool openAtStart = false;                    // --demo-connect: open the receiver without the search dialog
+  bool searchOnOpen = false;                   // --demo-search: the search dialog starts searching by itself
+  // The start-up Connect, 200 ms after the window is up. The command line
+  // always asks for it; windows built by tests run Connect themselves.
+  bool connectAtStart = false;
 };
+
+// Where --demo runs its simulator, and the panel's own address then.
+inline constexpr const char* kDemoReceiver = "127.0.0.2";
+inline constexpr Ipv4 kDemoLocal{127, 0, 0, 1};
 
 // Parses the arguments (program name first). On a bad option returns nothing
 // and sets *error.

@@ -6,6 +6,7 @@
 
 #include "PanelTestSupport.h"
 #include "controls/CFader.h"
+#include "controls/CSkinButton.h"
 #include "controls/CValueButton.h"
 #include "eq/PresetFile.h"
 #include "link/Commands.h"
@@ -22,11 +23,14 @@ constexpr uint16_t kPort = 39261;
 const Ipv4 kLocal{127, 0, 62, 1};
 
 struct LinkedPanel {
+  int selection;
   Simulator sim;
   TestPanel panel;
 
+
   LinkedPanel(int lastOctet, int selection)
-      : sim(SimOptions(lastOctet)),
+      : selection(selection),
+        sim(SimOptions(lastOctet)),
         panel(Profile("strcontroltype", QString::number(selection)), PanelOptionsForTest()) {}
 
   static PanelOptions PanelOptionsForTest() {
@@ -60,7 +64,13 @@ struct LinkedPanel {
     while (panel.window->IsConnected() && !panel.window->link()->WaitUntilSent(0ms) && !deadline.hasExpired()) {
       QTest::qWait(10);
     }
-    // The read-back's last status request may still be answered; its reply changes nothing here.
+    // The read-back's second status reply puts the window on the receiver's
+    // view and lights the indicator; then take the profile's view back so the
+    // receiver reports it too, and let that go out.
+    auto* indicator = panel.window->ControlAs<CSkinButton>(1154);
+    while (!(indicator && indicator->GetCheck()) && !deadline.hasExpired()) QTest::qWait(10);
+    panel.window->SelectChannel(selection);
+    while (!panel.window->link()->WaitUntilSent(0ms) && !deadline.hasExpired()) QTest::qWait(10);
     return panel.window->IsConnected() && !deadline.hasExpired();
   }
 
