@@ -86,6 +86,7 @@ CPanelDlg::CPanelDlg(PanelSettings& settings, PanelOptions options, Language lan
 
 CPanelDlg::~CPanelDlg() {
   qApp->removeEventFilter(this);
+  if (linkCloser_.joinable()) linkCloser_.join();
   link_.reset();  // joins the link's threads before the bridge goes
 }
 
@@ -130,12 +131,18 @@ void CPanelDlg::SetConnectionIndicator(bool lit) {
 }
 
 void CPanelDlg::OnLinkTimer() {
-  if (link_) link_->Tick();
+  // A link being closed is no longer supervised.
+  if (link_ && !closing_) link_->Tick();
 }
 
 void CPanelDlg::ShowAbout() {
   CAboutDlg about(this);
-  about.exec();
+  // Through the hooks like every modal dialog of the window, so tests answer it.
+  if (hooks_.runDialog) {
+    hooks_.runDialog(about);
+  } else {
+    about.exec();
+  }
 }
 
 void CPanelDlg::OnExit() {
@@ -156,13 +163,23 @@ void CPanelDlg::closeEvent(QCloseEvent* event) {
 
 void CPanelDlg::RunCloseSequence() {
   closing_ = true;
-  // The window goes first so the user never sees it frozen; the link's own
-  // close sends "00" while connected, waits 200 ms and stops its threads.
   hide();
-  if (link_) link_->Close();
-  QTimer::singleShot(kClosePauseMs, this, [this] {
-    closeDone_ = true;
-    close();
+  auto finish = [this] {
+    QTimer::singleShot(kClosePauseMs, this, [this] {
+      closeDone_ = true;
+      close();
+    });
+  };
+  if (!link_) {
+    finish();
+    return;
+  }
+  // The link's close sends "00" while connected and waits for it, behind any
+  // band command still waiting for its acknowledgement; that wait runs on a
+  // helper so the UI thread never waits on the network.
+  linkCloser_ = std::thread([this, finish] {
+    link_->Close();
+    QMetaObject::invokeMethod(this, finish, Qt::QueuedConnection);
   });
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "app/DialogHooks.h"
 #include "app/LinkBridge.h"
@@ -274,6 +275,7 @@ class CPanelDlg : public QMainWindow {
   ClockFunction linkClock_;
   bool closing_ = false;
   bool closeDone_ = false;
+  std::thread linkCloser_;  // runs the link's close during the close sequence
 };
 
 }  // namespace km730s

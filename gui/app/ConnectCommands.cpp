@@ -67,6 +67,13 @@ void CPanelDlg::OnConnect() {
   if (options_.searchOnOpen) QTimer::singleShot(0, &dialog, &CSearchDlg::OnSearch);
   const int code = RunModal(hooks_, dialog);
   const SearchResult result = dialog.Result();
+  // A clicked row has chosen the receiver, however the dialog then ends:
+  // Offline and cancel show its address, a later Update sends to it.
+  if (!result.address.isEmpty()) {
+    receiverAddress_ = result.address;
+    model_.link.SetName(result.name.toStdString());
+    model_.link.SetModel(result.model.toStdString());
+  }
   if (code != QDialog::Accepted || result.cancelled) {
     ShowReceiverAddress();
     close();  // cancelling the search ends the program
@@ -74,9 +81,6 @@ void CPanelDlg::OnConnect() {
   }
   switch (result.outcome) {
     case SearchOutcome::kOpen:
-      receiverAddress_ = result.address;
-      model_.link.SetName(result.name.toStdString());
-      model_.link.SetModel(result.model.toStdString());
       OpenReceiver();
       break;
     case SearchOutcome::kOffline:

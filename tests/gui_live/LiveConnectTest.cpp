@@ -6,6 +6,7 @@
 
 #include "LiveTestSupport.h"
 #include "app/CAddressEdit.h"
+#include "controls/CValueButton.h"
 #include "eq/PresetFile.h"
 #include "link/Commands.h"
 
@@ -245,6 +246,55 @@ class LiveConnectTest : public QObject {
     // The meters keep what they showed.
     LivePanel::Drain();
     QCOMPARE(panel.LitSegments(1), 30);
+  }
+
+  void aClickedRowIsTheReceiverAfterOfflineOrCancel() {
+    for (const bool cancel : {false, true}) {
+      LivePanel panel(Options());
+      RememberReceivers({Row(Address(66), kPort, "RX-0066", "KM-7300")});
+      panel.onDialog = [cancel](QDialog& dialog) {
+        auto& search = static_cast<CSearchDlg&>(dialog);
+        QTreeWidgetItem* row = search.List()->topLevelItem(0);
+        search.List()->setCurrentItem(row);
+        row->setSelected(true);
+        search.OnListClick();
+        if (cancel) {
+          search.reject();
+        } else {
+          search.OnOffline();
+        }
+        return search.result();
+      };
+      panel.w().OnConnect();
+      QCOMPARE(panel.dialogsRun, 1);
+      QCOMPARE(panel.w().receiverAddress(), QString::fromStdString(Address(66)));
+      QVERIFY((panel.w().ControlAs<CAddressEdit>(kAddress)->Address() == Ipv4{127, 0, 81, 66}));
+      QVERIFY(panel.w().model().link.Name() == "RX-0066");
+      QVERIFY(panel.w().model().link.Model() == "KM-7300");
+      QVERIFY(panel.w().link() == nullptr);
+    }
+  }
+
+  void closeDoesNotWaitOnTheNetwork() {
+    SimulatorOptions options = SimAt(Address(70), kPort);
+    options.ackEvery = 1000;  // band commands are never acknowledged
+    Simulator sim(options);
+    QVERIFY(sim.Start());
+    LivePanel panel(Options());
+    CPanelDlg& w = panel.w();
+    QVERIFY(ConnectThroughSearch(panel, Address(70), kPort));
+    auto* gain = w.ControlAs<CValueButton>(kGainButton);
+    gain->SetValue(20);
+    emit gain->valueChanged(kGainButton, 20);
+    QTRY_VERIFY_WITH_TIMEOUT(w.link()->Bookkeeping().ackPending, kDeadlineMs);
+    QSignalSpy closed(panel.window.get(), &CPanelDlg::closeFinished);
+    w.close();
+    // The close returned while the band command still waits for its
+    // acknowledgement (it gives up only after about 3 s).
+    QVERIFY(w.link()->Bookkeeping().ackPending);
+    QVERIFY(!w.isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, kDeadlineMs);
+    QVERIFY(!w.IsConnected());
   }
 
   void offlineKeepsTheWindowAndCancelClosesIt() {

@@ -1,8 +1,12 @@
 // The main window offline: start-up, layout, band editing, presets, channel
 // functions, files and the language switch.
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 #include <vector>
 
@@ -69,6 +73,7 @@ class WindowTest : public QObject {
   void storedLanguageAppliedAtStart();
   void enterAndEscapeSwallowed();
   void exitAndCloseSequence();
+  void aboutBoxRunsThroughTheHooks();
 };
 
 void WindowTest::startupWithoutProfile() {
@@ -593,6 +598,30 @@ void WindowTest::exitAndCloseSequence() {
     QCOMPARE(finished.size(), 0);
     QVERIFY(finished.wait(5000));
   }
+}
+
+void WindowTest::aboutBoxRunsThroughTheHooks() {
+  TestPanel p;
+  int runs = 0;
+  QString title;
+  QStringList texts;
+  DialogHooks hooks;
+  hooks.message = [](QWidget*, const QString&, const QString&) {};
+  hooks.runDialog = [&](QDialog& dialog) {
+    ++runs;
+    title = dialog.windowTitle();
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) texts << label->text();
+    return int(QDialog::Accepted);
+  };
+  p.window->SetDialogHooks(hooks);
+  // A box that bypassed the hooks would wait for a person; close it so the test ends.
+  QTimer::singleShot(0, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  p.window->MenuAction(kMenuAbout)->trigger();
+  QCOMPARE(runs, 1);
+  QCOMPARE(title, QStringLiteral("About KM730S"));
+  QVERIFY(texts.contains(QStringLiteral("KM730S 1.0 ")));
 }
 
 QTEST_MAIN(WindowTest)
