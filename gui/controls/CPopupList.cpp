@@ -21,7 +21,7 @@ const QColor kSelection(13, 133, 138);
 }  // namespace
 
 CPopupListBox::CPopupListBox(CPopupList* popup) : QWidget(popup), popup_(popup) {
-  font_ = PanelFont(12);
+  font_ = PanelFont(itemHeight_);
   boldFont_ = font_;
   boldFont_.setBold(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -29,12 +29,11 @@ CPopupListBox::CPopupListBox(CPopupList* popup) : QWidget(popup), popup_(popup) 
   setFocusPolicy(Qt::StrongFocus);
 }
 
-void CPopupListBox::SetItemFont(const QFont& font) {
+void CPopupListBox::SetItemFont(const QFont& font, int cellHeight) {
   font_ = font;
   boldFont_ = font;
   boldFont_.setBold(true);
-  const int pixels = font.pixelSize();
-  itemHeight_ = pixels > 0 ? pixels : QFontMetrics(font).height();
+  itemHeight_ = cellHeight > 0 ? cellHeight : QFontMetrics(font).height();
   update();
 }
 
@@ -146,6 +145,14 @@ CPopupList::CPopupList(CTypeSelector* owner)
     : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint), owner_(owner), list_(new CPopupListBox(this)) {
   setFocusProxy(list_);
   list_->show();
+}
+
+// The list goes first, while this window is still whole: a list that holds
+// the focus is told it lost it as it is destroyed, and its handler must not
+// reach a popup that is already half gone.
+CPopupList::~CPopupList() {
+  delete list_;
+  list_ = nullptr;
 }
 
 void CPopupList::ShowAt(const QRect& screenRect) {

@@ -21,7 +21,8 @@ class CPopupListBox : public QWidget {
 
   explicit CPopupListBox(CPopupList* popup);
 
-  void SetItemFont(const QFont& font);  // the item height follows the font
+  // The item height is the font's cell height, as the font was made for.
+  void SetItemFont(const QFont& font, int cellHeight);
   int AddString(const QString& text);
   int count() const { return static_cast<int>(items_.size()); }
   QString Text(int index) const;
@@ -62,6 +63,7 @@ class CPopupList : public QWidget {
 
  public:
   explicit CPopupList(CTypeSelector* owner);
+  ~CPopupList() override;
 
   CPopupListBox* list() const { return list_; }
   CTypeSelector* owner() const { return owner_; }

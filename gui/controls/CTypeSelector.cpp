@@ -29,7 +29,7 @@ int SelectorWheel::Add(int delta) {
 }
 
 CTypeSelector::CTypeSelector(QWidget* parent) : QAbstractButton(parent) {
-  font_ = PanelFont(12);
+  font_ = PanelFont(kFontHeight);
   setMouseTracking(true);
   setCursor(Qt::PointingHandCursor);
 }
@@ -48,7 +48,7 @@ bool CTypeSelector::CreatePopup(QWidget* ownerDialog, int notifyId) {
   delete popup_;
   popupWidth_ = width();
   popup_ = new CPopupList(this);
-  popup_->list()->SetItemFont(font_);
+  popup_->list()->SetItemFont(font_, kFontHeight);
   notifyId_ = notifyId;
   ownerDialog_ = ownerDialog;
   return true;

@@ -34,6 +34,7 @@ class CTypeSelector : public QAbstractButton {
 
  public:
   static constexpr int kMaxPopupHeight = 100;
+  static constexpr int kFontHeight = 12;  // caption and list items
 
   explicit CTypeSelector(QWidget* parent = nullptr);
   ~CTypeSelector() override;

@@ -1,5 +1,6 @@
 #include "controls/CValueButton.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -100,9 +101,25 @@ void CValueButton::paintEvent(QPaintEvent*) {
   }
   const QString shown = text();
   if (shown.isEmpty()) return;
-  painter.setFont(font_);
+  painter.setFont(TextFont(shown));
   painter.setPen(textColour_);
   painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, shown);
+}
+
+QFont CValueButton::TextFont(const QString& shown) const {
+  // Wide values ("20000Hz", "G:-15.0") step the font down so they stay clear
+  // of the arrows, which sit two pixels inside the arrow zones.
+  const int room = TextRoom();
+  QFont font = font_;
+  while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(shown) > room) {
+    font.setPixelSize(font.pixelSize() - 1);
+  }
+  return font;
+}
+
+int CValueButton::TextRoom() const {
+  const int rightZone = width() - zones_.rightStart();
+  return width() - (zones_.leftEnd() - 2) - (rightZone - 3);
 }
 
 void CValueButton::mousePressEvent(QMouseEvent* event) {

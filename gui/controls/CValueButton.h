@@ -39,6 +39,10 @@ class CValueButton : public QAbstractButton {
   int GetValue() const { return stepper_.value(); }
 
   ValueZone zoneState() const { return zone_; }
+  // The font the value text is drawn in: the control's font, stepped down
+  // until the text fits between the arrows (TextRoom pixels, centred).
+  QFont TextFont(const QString& shown) const;
+  int TextRoom() const;
   // Repaint counter, so tests can see that nothing is redrawn needlessly.
   int paintCount() const { return paintCount_; }
   bool IsRepeating() const { return repeatTimer_.isActive(); }

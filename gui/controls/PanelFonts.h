@@ -3,16 +3,22 @@
 // machines that lack them (Liberation Sans has Arial's widths, so texts fit the
 // same bars); CJK glyphs fall back per character to a face that has them.
 #include <QFont>
+#include <QFontMetrics>
 #include <QStringList>
 
 namespace km730s {
 
-inline QFont PanelFont(int pixelSize) {
+// The panel's text face for a cell (ascent + descent) of `cellHeight` pixels,
+// the height the controls' font descriptions give; Qt's pixel size is the em,
+// which for these faces is about an eighth smaller than the cell.
+inline QFont PanelFont(int cellHeight) {
   QFont font;
   font.setFamilies({QStringLiteral("Arial Unicode MS"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
                     QStringLiteral("WenQuanYi Micro Hei")});
   font.setStyleHint(QFont::SansSerif);
+  int pixelSize = cellHeight;
   font.setPixelSize(pixelSize);
+  while (pixelSize > 1 && QFontMetrics(font).height() > cellHeight) font.setPixelSize(--pixelSize);
   return font;
 }
 

@@ -1,7 +1,9 @@
 // The type selector: popup placement, opening and closing, choosing with hot
 // tracking, abandonment, the wheel and SetCurSel.
 #include <QCursor>
+#include <QPointer>
 #include <QtTest>
+#include <memory>
 
 #include "ControlTestSupport.h"
 #include "controls/CPopupList.h"
@@ -226,6 +228,20 @@ class TypeSelectorTest : public QObject {
     Drain();
     QVERIFY(!f.selector->IsPopupShown());
     QCOMPARE(posted.count(), 0);
+  }
+
+  // The open list holds the focus; taking the window down with it must not
+  // run the list's focus-out handling against a half-destroyed popup (the
+  // sanitizer build reports that as a call on an object of the wrong type).
+  void closingTheWindowWithTheListOpen() {
+    auto f = std::make_unique<Fixture>();
+    QVERIFY(QTest::qWaitForWindowExposed(&f->window));
+    QTest::mouseClick(f->selector, Qt::LeftButton, Qt::NoModifier, QPoint(30, 7));
+    QVERIFY(f->selector->IsPopupShown());
+    QTRY_VERIFY(f->list()->hasFocus());
+    QPointer<CPopupListBox> list = f->list();
+    f.reset();
+    QVERIFY(list.isNull());
   }
 };
 

@@ -443,6 +443,29 @@ class ValueButtonTest : public QObject {
     QVERIFY(SameRegion(shown, expected, QRect(52, 0, 12, 14)));
   }
 
+  // The arrows (columns 3 to 8 and 55 to 60) stay visible whatever the value:
+  // the text is drawn in a font of a 16 pixel cell, stepped down when wide.
+  void textStaysClearOfTheArrows_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("value");
+    QTest::newRow("1000Hz") << int(kKindFrequency) << 1000;
+    QTest::newRow("20000Hz") << int(kKindFrequency) << 20000;
+    QTest::newRow("G:-15.0") << int(kKindGain) << 0;
+    QTest::newRow("Q:20.0") << int(kKindQ) << 200;
+  }
+  void textStaysClearOfTheArrows() {
+    QFETCH(int, kind);
+    QFETCH(int, value);
+    CValueButton button;
+    Configure(button, kind, value);
+    const QImage shown = Grab(&button);
+    const QImage expected = SkinImage(kValueBarIdle);
+    QVERIFY(SameRegion(shown, expected, QRect(2, 2, 7, 10)));
+    QVERIFY(SameRegion(shown, expected, QRect(55, 2, 7, 10)));
+    QVERIFY(!SameRegion(shown, expected, QRect(13, 0, 38, 14)));  // the text is there
+    QVERIFY(QFontMetrics(button.TextFont(QStringLiteral("G:0.0"))).height() <= 16);
+  }
+
   void disabledShowsItsImageAndIgnoresTheMouse() {
     CValueButton button;
     Configure(button, kKindNone, 0);
