@@ -9,6 +9,7 @@
 #include "cli/CliCommand.h"
 #include "cli/OfflineSupport.h"
 #include "cli/OnlineSession.h"
+#include "eq/EqEditing.h"
 #include "eq/PresetFile.h"
 #include "eq/StateJson.h"
 #include "link/CommandSequences.h"
@@ -239,6 +240,13 @@ int RunLoad(const std::vector<std::string>& args, const GlobalOptions& options) 
     const auto opened = OpenFile(s.Model(), args[0], &why);
     if (!opened) return Failure(why);
     if (opened->Short()) offline::Warn(args[0] + " is short: " + std::to_string(opened->bytesRead) + " bytes");
+    // As the panel opens a file: the shown channel's reported preset becomes the
+    // current one and its bands the live bands, which the sequence then sends.
+    EqModel& model = s.Model();
+    const int slot = SlotToShowAfterOpen(model);
+    SetCurrentPreset(model, slot);
+    LoadPresetBands(model, slot);
+    model.CommitLiveBands(slot);
     return s.Send(FileLoadSequence(s.Model()), why) ? kExitOk : Failure(why);
   });
 }

@@ -114,8 +114,9 @@ bool UpdateLink::SendUpdateEnd(std::string& replyText) {
     Sleep(20);
     d = socket_.Receive(0, kReadBytes);
   }
+  // Only a reply that carries the marker is shown to the user; anything else is a plain failure.
   const std::size_t at = reply.find("%U");
-  replyText = at == std::string::npos ? reply : reply.substr(at);
+  replyText = at == std::string::npos ? std::string() : reply.substr(at);
   return UpdateEndAccepted(reply);
 }
 

@@ -39,7 +39,7 @@ class UpdateLink {
 
   bool SendUpdateStart(uint32_t blocks, uint32_t bytes);
   bool SendUpdateBlock(uint32_t number, const UpdateBlock& block);
-  // replyText gets the end reply from its "%U" on (or all of it).
+  // replyText gets the end reply from its "%U" on (empty without the marker).
   bool SendUpdateEnd(std::string& replyText);
 
   bool Cancelled() const { return cancel_ && cancel_->load(); }

@@ -124,5 +124,37 @@ TEST(FirmwareTransfer, CancelStopsTheTransfer) {
   EXPECT_EQ(t.progress.back(), std::make_pair(1u, 5u));
 }
 
+// End replies against a hand-made receiver: only a reply holding "%U" is
+// handed on for the user to read; any other text is a plain failure.
+TEST(FirmwareTransfer, EndReplyText) {
+  struct Case {
+    const char* reply;
+    bool accepted;
+    const char* shown;
+  } const cases[] = {
+      {"%U,01,8,", true, "%U,01,8,"},
+      {"xx%U,01,07,", false, "%U,01,07,"},
+      {"%Y,01,08,000,", false, ""},
+  };
+  uint8_t host = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    const Endpoint receiver{{127, 0, 32, host}, kPort};
+    UdpSocket peer;
+    ASSERT_TRUE(peer.Open(receiver.address, kPort));
+    SetLocalAddressOverride(Ipv4{127, 0, 32, static_cast<uint8_t>(host + 100)});
+    std::thread answer([&] {
+      if (const auto d = peer.Receive(10000)) peer.SendTo(d->from, c.reply);
+    });
+    UpdateLink link(receiver, nullptr);
+    ASSERT_TRUE(link.Open(nullptr));
+    std::string shown;
+    EXPECT_EQ(link.SendUpdateEnd(shown), c.accepted);
+    EXPECT_EQ(shown, c.shown);
+    answer.join();
+    ++host;
+  }
+}
+
 }  // namespace
 }  // namespace km730s

@@ -158,5 +158,30 @@ TEST(CliOnline, SaveThenLoadRoundTrips) {
   EXPECT_NE(letters.find(std::string(20, 'E') + "JJDD"), std::string::npos) << letters;
 }
 
+// Opening a file shows the reported preset of the shown channel, as the panel
+// does: its bands (1 to 7) become the live bands that are sent, in that slot.
+TEST(CliOnline, LoadShowsTheReportedPresetBeforeSending) {
+  EqModel file;
+  file.InitFactoryPresets();
+  file.SyncFromReference();
+  constexpr int kReported = 3;
+  file.link.reportedPreset = {kReported, 0};
+  file.Bank(0).currentPreset = 0;
+  file.Bank(0).Preset(kReported, 0).frequency = 640;
+  file.Bank(0).liveBands[0].frequency = 777;   // not what the panel sends
+  file.Bank(0).liveBands[8].frequency = 9100;  // bands 8 to 10 are not loaded
+  const std::string path = TempPath("reported.dat");
+  ASSERT_TRUE(SaveFile(file, path));
+
+  CliRig rig(42808);
+  ASSERT_EQ(rig.Ctl({"load", path}).code, 0);
+  const SimulatorState s = rig.sim->State();
+  EXPECT_EQ(s.banks[0].liveBands[0].frequency, 640);
+  EXPECT_EQ(s.banks[0].Preset(kReported, 0).frequency, 640);
+  EXPECT_EQ(s.banks[0].liveBands[8].frequency, 9100);
+  // The receiver's view is A (selection 1): B's bands go out as stored.
+  EXPECT_EQ(s.banks[1].liveBands[0].frequency, file.Bank(1).liveBands[0].frequency);
+}
+
 }  // namespace
 }  // namespace km730s
