@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
       return kExitOk;
     }
     if (a.rfind("--", 0) != 0) break;
+    if (a != "--local" && a != "--receiver" && a != "--port" && a != "--timeout") {
+      return UsageError("unknown option " + a);
+    }
     if (i + 1 >= args.size()) return UsageError(a + " needs a value");
     const std::string& value = args[++i];
     if (a == "--local") {
@@ -63,10 +66,9 @@ int main(int argc, char** argv) {
     } else if (a == "--timeout") {
       char* end = nullptr;
       const double seconds = std::strtod(value.c_str(), &end);
-      if (*end != '\0' || !(seconds > 0) || seconds > 3600) return UsageError("--timeout takes 0 to 3600 seconds");
+      if (*end != '\0' || !(seconds > 0) || seconds > 3600)
+        return UsageError("--timeout takes more than 0 and at most 3600 seconds");
       options.timeoutSeconds = seconds;
-    } else {
-      return UsageError("unknown option " + a);
     }
   }
   if (i >= args.size()) return UsageError("no command given");

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -106,6 +107,12 @@ int main(int argc, char** argv) {
     else if (a == "--join-replies") options.joinReplies = true;
     else if (a == "--garbage") options.garbage = true;
     else {
+      static const char* const kValued[] = {"--address", "--port", "--state", "--name", "--model", "--loss",
+                                            "--seed", "--ack-every", "--fail-block", "--corrupt-block",
+                                            "--image-out"};
+      if (std::find(std::begin(kValued), std::end(kValued), a) == std::end(kValued)) {
+        return Usage("unknown option " + a);
+      }
       if (i + 1 >= args.size()) return Usage(a + " needs a value");
       std::string why;
       if (!ApplyValue(a, args[++i], options, why)) return Usage(why);
