@@ -12,6 +12,7 @@
 
 #include "controls/CLinkLabel.h"
 #include "controls/CSkinButton.h"
+#include "controls/PanelStyle.h"
 #include "controls/Skin.h"
 #include "link/Discovery.h"
 #include "search/SearchTexts.h"
@@ -134,6 +135,7 @@ void CSearchDlg::BuildControls() {
   progress_->setGeometry(kProgressPlace);
   progress_->setRange(0, 100);
   progress_->setTextVisible(false);
+  progress_->setStyleSheet(QString::fromLatin1(kPanelProgressStyle));
   progress_->hide();
 
   link_ = new CLinkLabel(this);

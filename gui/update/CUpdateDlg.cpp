@@ -2,10 +2,13 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QProgressBar>
 #include <algorithm>
 
 #include "controls/CSkinButton.h"
+#include "controls/PanelStyle.h"
 #include "controls/Skin.h"
 #include "link/Frame.h"
 #include "update/UpdateWorker.h"
@@ -52,6 +55,16 @@ CUpdateDlg::CUpdateDlg(UpdateDlgSetup setup, QWidget* parent)
   progress_->setRange(0, 1);
   progress_->setValue(0);
   progress_->setTextVisible(false);
+  progress_->setStyleSheet(QString::fromLatin1(kPanelProgressStyle));
+}
+
+void CUpdateDlg::paintEvent(QPaintEvent*) {
+  // The panel's dark brushed look, without the main window's recesses.
+  QPainter painter(this);
+  QLinearGradient shade(0, 0, 0, height());
+  shade.setColorAt(0.0, QColor(0x23, 0x2a, 0x34));
+  shade.setColorAt(1.0, QColor(0x12, 0x17, 0x1d));
+  painter.fillRect(rect(), shade);
 }
 
 CUpdateDlg::~CUpdateDlg() { StopTransfer(); }

@@ -67,6 +67,7 @@ class CUpdateDlg : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void done(int result) override;
 
  private:
