@@ -63,22 +63,13 @@ int CSkinButton::CurrentImage() const { return ids_.Choose(isEnabled(), check_ !
 void CSkinButton::paintEvent(QPaintEvent*) {
   ++paintCount_;
   QPainter painter(this);
-  const QPixmap& image = images_.Get(CurrentImage(), devicePixelRatioF());
-  if (image.isNull()) {
-    painter.fillRect(rect(), palette().color(QPalette::Button));
-  } else {
-    painter.drawPixmap(rect(), image);
-  }
+  PaintSkinImage(painter, rect(), images_.Get(CurrentImage(), devicePixelRatioF()), palette());
   const QString caption = text();
   if (caption.isEmpty()) return;
   // Centred beside the lamp; long captions ("DISCONNECT", "Favorite1") step
   // the font down until they fit instead of running over the lamp or the edge.
   const QRect area = rect().adjusted(SkinCaptionInset(CurrentImage()), 0, -2, 0);
-  QFont font = font_;
-  while (font.pixelSize() > 9 && QFontMetrics(font).horizontalAdvance(caption) > area.width()) {
-    font.setPixelSize(font.pixelSize() - 1);
-  }
-  painter.setFont(font);
+  painter.setFont(FitWidth(font_, caption, area.width(), 9));
   painter.setPen(isEnabled() ? textColour_ : palette().color(QPalette::Light));
   painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, caption);
 }

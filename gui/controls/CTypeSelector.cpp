@@ -80,12 +80,7 @@ int CTypeSelector::GetCurSel() const { return popup_ ? popup_->list()->GetCurSel
 
 void CTypeSelector::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const QPixmap& image = images_.Get(hovering_ ? hoverImage_ : normalImage_, devicePixelRatioF());
-  if (image.isNull()) {
-    painter.fillRect(rect(), palette().color(QPalette::Button));
-  } else {
-    painter.drawPixmap(rect(), image);
-  }
+  PaintSkinImage(painter, rect(), images_.Get(hovering_ ? hoverImage_ : normalImage_, devicePixelRatioF()), palette());
   const QString caption = text();
   if (caption.isEmpty()) return;
   painter.setFont(font_);

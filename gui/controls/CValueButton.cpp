@@ -93,12 +93,7 @@ int CValueButton::ImageForState() const {
 void CValueButton::paintEvent(QPaintEvent*) {
   ++paintCount_;
   QPainter painter(this);
-  const QPixmap& image = images_.Get(ImageForState(), devicePixelRatioF());
-  if (image.isNull()) {
-    painter.fillRect(rect(), palette().color(QPalette::Button));
-  } else {
-    painter.drawPixmap(rect(), image);
-  }
+  PaintSkinImage(painter, rect(), images_.Get(ImageForState(), devicePixelRatioF()), palette());
   const QString shown = text();
   if (shown.isEmpty()) return;
   painter.setFont(TextFont(shown));
@@ -109,12 +104,7 @@ void CValueButton::paintEvent(QPaintEvent*) {
 QFont CValueButton::TextFont(const QString& shown) const {
   // Wide values ("20000Hz", "G:-15.0") step the font down so they stay clear
   // of the arrows, which sit two pixels inside the arrow zones.
-  const int room = TextRoom();
-  QFont font = font_;
-  while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(shown) > room) {
-    font.setPixelSize(font.pixelSize() - 1);
-  }
-  return font;
+  return FitWidth(font_, shown, TextRoom(), 8);
 }
 
 int CValueButton::TextRoom() const {

@@ -1,6 +1,8 @@
 #pragma once
 // Pixmaps of a control's skin ids, kept between paints and rendered again only
 // when the screen's pixel ratio changes, so painting is only drawing.
+#include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QSize>
 #include <map>
@@ -20,5 +22,15 @@ class SkinImages {
   std::map<int, QPixmap> cache_;
   QPixmap none_;
 };
+
+// Draws a control's image over its rectangle, or the button face where the
+// control has no image.
+inline void PaintSkinImage(QPainter& painter, const QRect& rect, const QPixmap& image, const QPalette& palette) {
+  if (image.isNull()) {
+    painter.fillRect(rect, palette.color(QPalette::Button));
+  } else {
+    painter.drawPixmap(rect, image);
+  }
+}
 
 }  // namespace km730s

@@ -10,16 +10,7 @@ namespace {
 
 constexpr int kLabelCellHeight = 12;
 
-QFont MakeLabelFont() {
-  QFont font = ChartLabelFont();
-  // The size asked for is the em; the cell is taller by the face's ascent and descent.
-  int pixelSize = kLabelCellHeight;
-  font.setPixelSize(pixelSize);
-  while (pixelSize > 1 && QFontMetrics(font).height() > kLabelCellHeight) {
-    font.setPixelSize(--pixelSize);
-  }
-  return font;
-}
+QFont MakeLabelFont() { return FitCellHeight(ChartLabelFont(), kLabelCellHeight); }
 
 QPen GridPenFor(GridPen pen) {
   if (pen == GridPen::kMajor) return QPen(kGridColour, 2, Qt::SolidLine, Qt::FlatCap);
