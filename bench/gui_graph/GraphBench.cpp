@@ -1,4 +1,5 @@
 // Repaint and drag-step cost of the main graph at its window size.
+#include "QtBenchmarkMain.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -111,11 +112,4 @@ BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+KM730S_QT_BENCHMARK_MAIN()

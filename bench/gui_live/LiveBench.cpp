@@ -1,6 +1,7 @@
 // The connected panel: idle CPU while a receiver reports ten times a second,
 // and the time from a level report's arrival to the repainted meter segment.
 // Panel and simulator share this process (127.0.83.1 / 127.0.83.2, port 41083).
+#include "QtBenchmarkMain.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -164,11 +165,4 @@ BENCHMARK(BM_MeterFollowsReport)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+KM730S_QT_BENCHMARK_MAIN()

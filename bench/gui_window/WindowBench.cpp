@@ -1,4 +1,5 @@
 // Start-up, memory and drag-step figures of the main window.
+#include "QtBenchmarkMain.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -90,11 +91,4 @@ BENCHMARK(BM_MarkerDragStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+KM730S_QT_BENCHMARK_MAIN()
