@@ -25,9 +25,17 @@ struct Panel {
   PanelSettings settings{dir.filePath(QStringLiteral("bench.ini"))};
   std::unique_ptr<CPanelDlg> window;
 
+  // Loopback addresses: the defaults would reach the local network.
+  static PanelOptions Loopback() {
+    PanelOptions options;
+    options.local = Ipv4{127, 0, 0, 1};
+    options.receiver = QStringLiteral("127.0.0.2");
+    return options;
+  }
+
   // Builds the window, shows it and waits until it is exposed and painted.
   void Start() {
-    window = std::make_unique<CPanelDlg>(settings, PanelOptions{}, Language::kEnglish);
+    window = std::make_unique<CPanelDlg>(settings, Loopback(), Language::kEnglish);
     window->show();
     while (!window->windowHandle() || !window->windowHandle()->isExposed()) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -25,7 +25,15 @@ struct TestPanel {
   QString nextSave;
   QStringList messages;
 
-  explicit TestPanel(const ProfileEntries& profile = {}, const PanelOptions& options = PanelOptions()) {
+  // Loopback unless a test says otherwise: the defaults would reach the local network.
+  static PanelOptions Loopback() {
+    PanelOptions options;
+    options.local = Ipv4{127, 0, 60, 1};
+    options.receiver = QStringLiteral("127.0.60.2");
+    return options;
+  }
+
+  explicit TestPanel(const ProfileEntries& profile = {}, const PanelOptions& options = Loopback()) {
     ini = dir.filePath(QStringLiteral("panel.ini"));
     {
       QSettings store(ini, QSettings::IniFormat);
