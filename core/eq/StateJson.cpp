@@ -1,6 +1,7 @@
 #include "eq/StateJson.h"
 
 #include <cstdio>
+#include <span>
 
 namespace km730s {
 namespace {
@@ -64,17 +65,9 @@ void AppendList(std::string& out, const Range& items, Append append) {
 
 // Ten slots of ten bands, as a list of lists.
 void AppendSlots(std::string& out, const std::array<BandParams, kSlots * kBands>& bands) {
-  out += '[';
-  for (int slot = 0; slot < kSlots; ++slot) {
-    if (slot > 0) out += ',';
-    out += '[';
-    for (int b = 0; b < kBands; ++b) {
-      if (b > 0) out += ',';
-      AppendBand(out, bands[slot * kBands + b]);
-    }
-    out += ']';
-  }
-  out += ']';
+  std::array<std::span<const BandParams>, kSlots> slots;
+  for (int slot = 0; slot < kSlots; ++slot) slots[slot] = std::span(bands).subspan(slot * kBands, kBands);
+  AppendList(out, slots, [](std::string& o, std::span<const BandParams> slot) { AppendList(o, slot, AppendBand); });
 }
 
 void AppendChannel(std::string& out, const PresetBank& bank) {
