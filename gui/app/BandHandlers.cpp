@@ -42,13 +42,17 @@ void CPanelDlg::Recompute(int slot) {
 void CPanelDlg::SendBand(int band) { Send(BandEditSequence(model_, band)); }
 
 void CPanelDlg::SetGraphPointFromModel(int band) {
-  const BandParams& shown = ShownBand(model_, band);
-  graph_->pointGain()[band] = shown.gainStep - 15.0;
-  graph_->pointFreq()[band] = shown.frequency;
+  const GraphPoints points = PointsFromLiveBands(model_);
+  graph_->pointGain()[band] = points.gain[band];
+  graph_->pointFreq()[band] = points.freq[band];
 }
 
 void CPanelDlg::SetGraphPointsFromModel() {
-  for (int b = 0; b < kEditableBands; ++b) SetGraphPointFromModel(b);
+  const GraphPoints points = PointsFromLiveBands(model_);
+  for (int b = 0; b < kEditableBands; ++b) {
+    graph_->pointGain()[b] = points.gain[b];
+    graph_->pointFreq()[b] = points.freq[b];
+  }
 }
 
 void CPanelDlg::SetBandControls(int band) {
@@ -114,8 +118,7 @@ void CPanelDlg::OnBandFader(int band, bool released) {
   const int value = 30 - columns_[band].fader->GetPos();
   columns_[band].gain->SetValue(value);
   EditBandField(model_, shownPreset_, band, BandField::kGain, value);
-  graph_->pointGain()[band] = value - 15.0;
-  graph_->pointFreq()[band] = ShownBand(model_, band).frequency;
+  SetGraphPointFromModel(band);
   Recompute(shownPreset_);
   graph_->RefreshPoints();
   if (released) SendBand(band);

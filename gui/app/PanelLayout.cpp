@@ -134,7 +134,7 @@ void CPanelDlg::ConfigureSkins() {
     for (int i = 0; i < kMeterSegments; ++i) {
       CSkinButton* segment = meters_[c][i];
       segment->setGeometry(c == 0 ? 810 : 913, kMeterY0 + kMeterDy * i, 11, 4);
-      const int on = i < 5 ? kSegmentRed : i < 10 ? kSegmentYellow : kSegmentGreen;
+      const int on = MeterSegmentOnImage(i);
       segment->SetBitmaps(kSegmentBlack, kSegmentBlack, kSegmentBlack, on, on, on);
       segment->setFocusPolicy(Qt::NoFocus);
       segment->SetCheck(1);

@@ -233,7 +233,7 @@ void GalleryWindow::BuildChannelStrip(QPoint origin, const QString& name, int po
   // Segment 0 at the top; the meter lights from the bottom.
   for (int i = 0; i < 30; ++i) {
     auto* segment = new CSkinButton(this);
-    const int on = i < 5 ? kSegmentRed : (i < 10 ? kSegmentYellow : kSegmentGreen);
+    const int on = MeterSegmentOnImage(i);
     segment->SetBitmaps(kSegmentBlack, kSegmentBlack, kSegmentBlack, on, on, on);
     segment->setGeometry(origin.x() + 50, origin.y() + 4 + 5 + 5 * i, 11, 4);
     segment->SetCheck(i >= 30 - level ? 1 : 0);
