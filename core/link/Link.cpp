@@ -212,7 +212,6 @@ Endpoint Link::Receiver() const {
   return receiverEndpoint_;
 }
 
-uint16_t Link::Port() const { return Receiver().port; }
 
 // --- receive side ---------------------------------------------------------
 

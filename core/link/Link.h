@@ -101,7 +101,6 @@ class Link {
   // Writes the link's bookkeeping fields into a record (the device settings stay).
   void FillLinkState(LinkState& state) const;
   Endpoint Receiver() const;
-  uint16_t Port() const;
 
  private:
   // A queued command, with an action the sender runs once it has been sent.

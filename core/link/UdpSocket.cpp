@@ -119,13 +119,6 @@ void UdpSocket::Interrupt() {
   }
 }
 
-Endpoint UdpSocket::LocalEndpoint() const {
-  sockaddr_in sa{};
-  socklen_t len = sizeof sa;
-  if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return {};
-  return FromSockaddr(sa);
-}
-
 void SetLocalAddressOverride(const std::optional<Ipv4>& address) {
   std::lock_guard lock(overrideMutex);
   localOverride = address;

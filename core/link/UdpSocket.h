@@ -52,7 +52,6 @@ class UdpSocket {
   // Wakes a thread blocked in Receive; safe from any thread.
   void Interrupt();
 
-  Endpoint LocalEndpoint() const;
 
  private:
   int fd_ = -1;
