@@ -84,6 +84,7 @@ long UdpSocket::SendTo(const Endpoint& to, std::string_view data) {
   if (fd_ < 0) return -1;
   const sockaddr_in sa = ToSockaddr(to.address, to.port);
   const ssize_t n = ::sendto(fd_, data.data(), data.size(), 0, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+  if (n >= 0) Observe(DatagramDirection::kSent, to, data);
   return static_cast<long>(n);
 }
 
@@ -109,6 +110,7 @@ std::optional<Datagram> UdpSocket::Receive(int timeoutMs, std::size_t limit) {
   d.size = static_cast<std::size_t>(n);
   d.data.assign(buffer.data(), std::min<std::size_t>(d.size, limit));
   d.from = FromSockaddr(from);
+  Observe(DatagramDirection::kReceived, d.from, d.data);
   return d;
 }
 
@@ -117,6 +119,25 @@ void UdpSocket::Interrupt() {
     const char c = 1;
     [[maybe_unused]] const ssize_t n = ::write(wakeWrite_, &c, 1);
   }
+}
+
+void UdpSocket::SetObserver(DatagramObserver observer) {
+  std::lock_guard lock(observerMutex_);
+  if (observer) {
+    observer_ = std::make_shared<const DatagramObserver>(std::move(observer));
+  } else {
+    observer_.reset();
+  }
+}
+
+void UdpSocket::Observe(DatagramDirection direction, const Endpoint& peer, std::string_view text) {
+  std::shared_ptr<const DatagramObserver> observer;
+  {
+    std::lock_guard lock(observerMutex_);
+    observer = observer_;
+  }
+  if (!observer) return;
+  (*observer)(DatagramEvent{std::chrono::system_clock::now(), direction, peer, text});
 }
 
 void SetLocalAddressOverride(const std::optional<Ipv4>& address) {

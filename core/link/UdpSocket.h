@@ -2,8 +2,12 @@
 // A thin non-blocking IPv4 UDP socket: bind, send, and receive with a poll
 // timeout that another thread can cut short with Interrupt().
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +33,21 @@ struct Datagram {
   Endpoint from;
 };
 
+// The hook that sees every datagram a socket sends or receives: the panel's
+// link log, the CLI's trace and the bridge all read the traffic through it.
+enum class DatagramDirection { kSent, kReceived };
+
+struct DatagramEvent {
+  std::chrono::system_clock::time_point time;
+  DatagramDirection direction = DatagramDirection::kSent;
+  Endpoint peer;          // where it went, or where it came from
+  std::string_view text;  // the bytes as they crossed (received: at most the receive limit)
+};
+
+// Runs on the thread that sent or received: it must be quick and must not call
+// back into the socket.
+using DatagramObserver = std::function<void(const DatagramEvent&)>;
+
 class UdpSocket {
  public:
   UdpSocket();
@@ -52,9 +71,16 @@ class UdpSocket {
   // Wakes a thread blocked in Receive; safe from any thread.
   void Interrupt();
 
+  // Every datagram sent or received from now on is shown to `observer` (empty:
+  // none). Safe from any thread; the observer runs on the sending or receiving one.
+  void SetObserver(DatagramObserver observer);
 
  private:
+  void Observe(DatagramDirection direction, const Endpoint& peer, std::string_view text);
+
   int fd_ = -1;
+  mutable std::mutex observerMutex_;
+  std::shared_ptr<const DatagramObserver> observer_;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
 };
