@@ -12,13 +12,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr std::size_t kReadBytes = 64;         // one read of a reply
+constexpr std::size_t kReadBytes = 64;  // one read of a reply
 constexpr std::size_t kStartReplyCap = 256;
 constexpr std::size_t kReplyCap = 512;
-constexpr int kMaxCollected = 64;              // datagrams per reply collection
+constexpr int kMaxCollected = 64;  // datagrams per reply collection
 constexpr int kMaxDrainReads = 25;
 constexpr int kMaxEndSends = 5;
-constexpr int kStartSilenceReads = 100;        // 100 empty reads 50 ms apart end the start reply
+constexpr int kStartSilenceReads = 100;  // 100 empty reads 50 ms apart end the start reply
 constexpr milliseconds kStartReplyLimit{16000};
 constexpr milliseconds kBlockReplyLimit{6000};
 constexpr milliseconds kEndReplyLimit{400000};
@@ -134,6 +134,8 @@ UpdateResult TransferImage(std::span<const uint8_t> image, const UpdateOptions& 
   for (uint32_t k = 0; k < blocks.size(); ++k) {
     if (link.Cancelled()) return Fail("cancelled");
     if (!link.SendUpdateBlock(k, blocks[k])) {
+      // Stopped while it waited: not the receiver's fault.
+      if (link.Cancelled()) return Fail("cancelled");
       return Fail("no reply (\"%Y\") to block " + std::to_string(k) + " of " + std::to_string(blocks.size()));
     }
     // The checksum-only block after a whole number of blocks does not move it.
@@ -142,6 +144,7 @@ UpdateResult TransferImage(std::span<const uint8_t> image, const UpdateOptions& 
   if (link.Cancelled()) return Fail("cancelled");
   std::string reply;
   if (!link.SendUpdateEnd(reply)) {
+    if (link.Cancelled()) return Fail("cancelled");
     if (reply.empty()) return Fail("no end reply (\"%U\") from " + options.receiver.ToString());
     return Fail("the receiver refused the image: " + reply, reply);
   }
