@@ -31,8 +31,10 @@ UpdateResult Fail(std::string reason, std::string reply = {}) {
 
 }  // namespace
 
-UpdateLink::UpdateLink(const Endpoint& receiver, const std::atomic<bool>* cancel)
-    : receiver_(receiver), cancel_(cancel) {}
+UpdateLink::UpdateLink(const Endpoint& receiver, const std::atomic<bool>* cancel, DatagramObserver observer)
+    : receiver_(receiver), cancel_(cancel) {
+  socket_.SetObserver(std::move(observer));
+}
 
 bool UpdateLink::Open(std::string* error) {
   if (!GetLocalAddress(local_)) {
@@ -122,7 +124,7 @@ bool UpdateLink::SendUpdateEnd(std::string& replyText) {
 
 UpdateResult TransferImage(std::span<const uint8_t> image, const UpdateOptions& options) {
   if (auto refusal = RefuseImageSize(image.size())) return Fail("image refused: " + *refusal);
-  UpdateLink link(options.receiver, options.cancel);
+  UpdateLink link(options.receiver, options.cancel, options.observer);
   std::string error;
   if (!link.Open(&error)) return Fail(error);
   const uint32_t dataBlocks = DataBlockCount(image.size());
