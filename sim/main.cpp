@@ -1,18 +1,14 @@
 // km730s-sim: a KM730S receiver on a loopback address, driven from standard
 // input like the device's front panel.
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "sim/SimProgram.h"
 #include "sim/Simulator.h"
+#include "sim/SimulatorGroup.h"
 
 using namespace km730s;
 
@@ -22,10 +18,14 @@ constexpr const char* kHelp =
     "usage: km730s-sim [OPTIONS]\n"
     "A KM730S receiver on a loopback address. Front-panel actions on standard input:\n"
     "  preset A|B N (1..10), fbk A|B on|off, gain A|B N (0..30), level A|B N|auto, quit\n"
+    "With --count, an action goes to every receiver, or to one when it starts with\n"
+    "the receiver's number (1..N), name or address: \"3 preset A 4\", \"RX0002 fbk B on\".\n"
     "It runs until quit, SIGINT or SIGTERM (end of input alone does not stop it).\n\n"
     "Options:\n"
     "  --address ADDR      loopback address to bind (default 127.0.0.2)\n"
     "  --port N            link port (default 39030)\n"
+    "  --count N           run N receivers on consecutive addresses from --address,\n"
+    "                      named RX0001, RX0002, ... unless --name is given\n"
     "  --state FILE.dat    start from a 4436-byte preset file\n"
     "  --name TEXT         receiver name, seven characters\n"
     "  --model TEXT        receiver model, seven characters\n"
@@ -94,12 +94,20 @@ bool ApplyValue(const std::string& name, const std::string& value, SimulatorOpti
 
 int main(int argc, char** argv) {
   SimulatorOptions options;
+  long count = 1;
+  bool nameGiven = false;
   const std::vector<std::string> args(argv + 1, argv + argc);
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       std::fputs(kHelp, stdout);
       return 0;
+    }
+    if (a == "--count") {
+      if (i + 1 >= args.size() || !ParseLong(args[++i], 1, SimulatorGroup::kMaxCount, count)) {
+        return Usage("--count takes 1 to " + std::to_string(SimulatorGroup::kMaxCount));
+      }
+      continue;
     }
     if (a == "--silent") options.silent = true;
     else if (a == "--no-reports") options.noReports = true;
@@ -114,44 +122,14 @@ int main(int argc, char** argv) {
         return Usage("unknown option " + a);
       }
       if (i + 1 >= args.size()) return Usage(a + " needs a value");
+      nameGiven = nameGiven || a == "--name";
       std::string why;
       if (!ApplyValue(a, args[++i], options, why)) return Usage(why);
     }
   }
 
-  // Signals are taken by sigwait below; block them before any thread starts.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
-  Simulator simulator(options);
-  std::string error;
-  if (!simulator.Start(&error)) {
-    std::fprintf(stderr, "km730s-sim: %s\n", error.c_str());
-    return 1;
-  }
-  std::printf("km730s-sim listening on %s\n", simulator.CurrentEndpoint().ToString().c_str());
-  std::fflush(stdout);
-
-  std::thread([&simulator] {
-    std::string line;
-    while (std::getline(std::cin, line)) {
-      std::string why;
-      if (!simulator.Execute(line, &why)) std::fprintf(stderr, "km730s-sim: %s\n", why.c_str());
-      if (simulator.QuitRequested()) {
-        ::kill(::getpid(), SIGTERM);
-        return;
-      }
-    }
-    // End of input (started in the background): keep serving until a signal.
-  }).detach();
-
-  int signal = 0;
-  sigwait(&stopSignals, &signal);
-  simulator.Stop();
-  std::fflush(nullptr);
-  // The input thread may still sit in a read; end without unwinding it.
-  std::_Exit(0);
+  std::string why;
+  const auto receivers = PlanReceivers(options, static_cast<int>(count), nameGiven, &why);
+  if (!receivers) return Usage(why);
+  return RunSimulators(*receivers);
 }
