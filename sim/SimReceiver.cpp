@@ -113,7 +113,7 @@ bool SimReceiver::Open(std::string* error) {
   initial.endpoint = at;
   std::lock_guard lock(mutex_);
   std::string reason;
-  if (!socket_.Open(at.address, at.port, &reason)) {
+  if (!sink_ && !socket_.Open(at.address, at.port, &reason)) {
     if (error) *error = "cannot bind " + at.ToString() + ": " + reason;
     return false;
   }
@@ -133,15 +133,20 @@ void SimReceiver::ReceivePending(std::size_t limit) {
   for (std::size_t i = 0; i < limit; ++i) {
     const auto datagram = socket_.Receive(0, kReceiveLimit);
     if (!datagram) return;
-    Handle(*datagram);
+    Take(*datagram);
   }
 }
 
 void SimReceiver::Send(const Endpoint& to, std::string_view text) {
-  if (!options_.silent) socket_.SendTo(to, text);
+  if (options_.silent) return;
+  if (sink_) {
+    sink_(to, text);
+  } else {
+    socket_.SendTo(to, text);
+  }
 }
 
-void SimReceiver::Handle(const Datagram& datagram) {
+void SimReceiver::Take(const Datagram& datagram) {
   std::string text = datagram.data;
   if (const std::size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
   std::lock_guard lock(mutex_);
@@ -273,7 +278,7 @@ void SimReceiver::ChangeAddress(const Fields& f, const Endpoint& from) {
   const long port = LeadingInt(target.substr(colon + 1));
   // This machine may only talk to loopback: other addresses are refused.
   if (next.address[0] != 127 || port < 1 || port > 65535) {
-    std::fprintf(stderr, "km730s-sim: refused address change to %s\n", std::string(target).c_str());
+    if (!sink_) std::fprintf(stderr, "km730s-sim: refused address change to %s\n", std::string(target).c_str());
     return;
   }
   next.port = static_cast<uint16_t>(port);
@@ -281,6 +286,10 @@ void SimReceiver::ChangeAddress(const Fields& f, const Endpoint& from) {
   if (f.size() >= 6 && !f[4].empty()) state_.model = SevenChars(f[4]);
   Send(from, AddressReply(next, state_.name, state_.model));
   if (next == state_.endpoint) return;
+  if (sink_) {
+    state_.endpoint = next;
+    return;
+  }
   socket_.Close();
   ++socketGeneration_;
   if (!socket_.Open(next.address, next.port)) {

@@ -33,6 +33,14 @@ class SimReceiver {
   bool Open(std::string* error);
   void Close();
 
+  // For fuzzing and tests without a network: everything the receiver sends
+  // goes to the sink instead, it never binds (an address change just moves
+  // it), and datagrams are handed in with Take. Call before Open.
+  using ReplySink = std::function<void(const Endpoint& to, std::string_view text)>;
+  void Detach(ReplySink sink) { sink_ = std::move(sink); }
+  // One datagram, answered as if it had arrived on the socket.
+  void Take(const Datagram& datagram);
+
   // For the loop thread. The socket to wait on, and a number that changes
   // whenever the receiver moves to another socket (an address change).
   int SocketHandle() const { return socket_.Handle(); }
@@ -67,7 +75,6 @@ class SimReceiver {
 
   // Everything below runs with mutex_ held.
   void Send(const Endpoint& to, std::string_view text);
-  void Handle(const Datagram& datagram);
   void Dispatch(std::string_view text, const Endpoint& from);
   void OnStatusRequest(std::string_view, const Fields&, const Endpoint& from);
   void OnPresetRequest(std::string_view, const Fields& f, const Endpoint& from);
@@ -92,6 +99,7 @@ class SimReceiver {
   SimulatorState state_;
   ReceivedLog log_;
   UdpSocket socket_;
+  ReplySink sink_;
   uint64_t socketGeneration_ = 0;
   std::mt19937 rng_;
   std::string lastBandCommand_;
