@@ -63,6 +63,14 @@ std::string Format(double value) {
   return text;
 }
 
+void SetError(EqImport& result, int line, EqError error, std::string detail, std::string token) {
+  result.ok = false;
+  result.errorLine = line;
+  result.error = error;
+  result.detail = std::move(detail);
+  result.token = std::move(token);
+}
+
 struct TypeName {
   const char* name;
   int type;  // a FilterType, or -1 for a type the receiver does not have
@@ -106,14 +114,10 @@ class FilterTextReader {
   }
 
  private:
-  bool Fail(int line, std::string error) {
-    result_.ok = false;
-    result_.errorLine = line;
-    result_.error = std::move(error);
+  bool Fail(int line, EqError error, std::string detail = {}, std::string token = {}) {
+    SetError(result_, line, error, std::move(detail), std::move(token));
     return false;
   }
-
-  void Note(int line, std::string text) { result_.notes.push_back({line, std::move(text)}); }
 
   bool ReadLine(std::string_view line, int number) {
     line = line.substr(0, line.find('#'));
@@ -124,7 +128,7 @@ class FilterTextReader {
     const std::vector<std::string> head = Tokens(Lower(line.substr(0, colon)));
     if (head.empty()) return true;
     if (head.size() == 1 && head[0] == "preamp") {
-      Note(number, "preamp " + std::string(Trim(line.substr(colon + 1))) + " not applied (the receiver has none)");
+      result_.notes.push_back({number, EqNoteKind::kPreamp, std::string(Trim(line.substr(colon + 1))), {}, {}});
       return true;
     }
     // "Filter:", "Filter 3:" and "Filter3:".
@@ -137,21 +141,21 @@ class FilterTextReader {
   }
 
   bool ReadFilter(const std::vector<std::string>& tokens, int number) {
-    if (tokens.empty()) return Fail(number, "filter line without ON or OFF");
+    if (tokens.empty()) return Fail(number, EqError::kNoState);
     const std::string state = Lower(tokens[0]);
     if (state == "off") return true;
-    if (state != "on") return Fail(number, "expected ON or OFF, found \"" + tokens[0] + "\"");
+    if (state != "on") return Fail(number, EqError::kBadState, tokens[0]);
     if (tokens.size() < 2 || Lower(tokens[1]) == "none") return true;
     const std::optional<int> type = TypeFromName(Lower(tokens[1]));
-    if (!type) return Fail(number, "unknown filter type \"" + tokens[1] + "\"");
-    if (*type < 0) return Fail(number, "filter type " + tokens[1] + " is not one the receiver has (PK, LS, HS)");
+    if (!type) return Fail(number, EqError::kUnknownType, tokens[1]);
+    if (*type < 0) return Fail(number, EqError::kUnsupportedType, tokens[1]);
     GivenFilter given;
     given.type = *type;
     if (!ReadValues(tokens, number, given)) return false;
-    if (!given.fc) return Fail(number, "filter without Fc");
-    if (!given.gain) return Fail(number, "filter without Gain");
-    if (!given.q && given.type == kPara) return Fail(number, "peaking filter without Q");
-    if (count_ == kEditableBands) return Fail(number, "more than seven active filters");
+    if (!given.fc) return Fail(number, EqError::kNoFc);
+    if (!given.gain) return Fail(number, EqError::kNoGain);
+    if (!given.q && given.type == kPara) return Fail(number, EqError::kNoQ);
+    if (count_ == kEditableBands) return Fail(number, EqError::kTooMany);
     Fit(given, number, result_.bands[count_++]);
     return true;
   }
@@ -159,9 +163,9 @@ class FilterTextReader {
   bool ReadValues(const std::vector<std::string>& tokens, int number, GivenFilter& given) {
     std::size_t i = 2;
     const auto value = [&](std::optional<double>& into, const char* name) {
-      if (i + 1 >= tokens.size()) return Fail(number, std::string(name) + " without a value");
+      if (i + 1 >= tokens.size()) return Fail(number, EqError::kNoValue, name);
       into = Number(tokens[i + 1]);
-      if (!into) return Fail(number, std::string(name) + " value \"" + tokens[i + 1] + "\" is not a number");
+      if (!into) return Fail(number, EqError::kNotNumber, name, tokens[i + 1]);
       i += 2;
       return true;
     };
@@ -178,7 +182,7 @@ class FilterTextReader {
         ++i;
         std::optional<double> octaves;
         ok = value(octaves, "BW Oct");
-        if (ok && *octaves <= 0.0) return Fail(number, "BW Oct must be above 0");
+        if (ok && *octaves <= 0.0) return Fail(number, EqError::kBadBandwidth);
         if (ok) {
           const double ratio = std::exp2(*octaves);
           given.q = std::sqrt(ratio) / (ratio - 1.0);
@@ -186,7 +190,7 @@ class FilterTextReader {
       } else if (key == "hz" || key == "db") {
         ++i;  // units after their values
       } else {
-        return Fail(number, "unexpected \"" + tokens[i] + "\"");
+        return Fail(number, EqError::kUnexpected, tokens[i]);
       }
       if (!ok) return false;
     }
@@ -195,17 +199,17 @@ class FilterTextReader {
 
   // Rounds and clamps to what a band holds, noting every change.
   void Fit(const GivenFilter& given, int number, BandParams& band) {
-    const auto take = [&](double value, double scale, int low, int high, const char* what, const char* unit) {
+    const auto take = [&](double value, double scale, int low, int high, EqNoteKind kind) {
       const long rounded = std::clamp(std::lround(value * scale), static_cast<long>(low), static_cast<long>(high));
       if (std::fabs(rounded - value * scale) > 1e-6) {
-        Note(number, std::string(what) + " " + Format(value) + unit + " taken as " + Format(rounded / scale) + unit);
+        result_.notes.push_back({number, kind, Format(value), Format(rounded / scale), {}});
       }
       return static_cast<int16_t>(rounded);
     };
     band.filterType = static_cast<uint8_t>(given.type);
-    band.frequency = take(*given.fc, 1.0, kMinFrequency, kMaxFrequency, "frequency", " Hz");
-    band.gainStep = static_cast<int16_t>(take(*given.gain, 1.0, kMinGainDb, kMaxGainDb, "gain", " dB") + 15);
-    band.qStep = given.q ? take(*given.q, 10.0, kMinQStep, kMaxQStep, "Q", "") : static_cast<int16_t>(kShelfQStep);
+    band.frequency = take(*given.fc, 1.0, kMinFrequency, kMaxFrequency, EqNoteKind::kFrequency);
+    band.gainStep = static_cast<int16_t>(take(*given.gain, 1.0, kMinGainDb, kMaxGainDb, EqNoteKind::kGain) + 15);
+    band.qStep = given.q ? take(*given.q, 10.0, kMinQStep, kMaxQStep, EqNoteKind::kQ) : static_cast<int16_t>(kShelfQStep);
   }
 
   EqImport result_;
@@ -218,19 +222,19 @@ class JsonReader {
   EqImport Read(std::string_view text) {
     result_.json = true;
     const nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (doc.is_discarded()) return Fail(0, "not valid JSON");
-    if (!doc.is_object()) return Fail(0, "expected a JSON object");
+    if (doc.is_discarded()) return Fail(0, EqError::kNotJson);
+    if (!doc.is_object()) return Fail(0, EqError::kNotObject);
     const auto channel = doc.find("channel");
     if (channel != doc.end()) {
       if (channel->is_string() && (*channel == "A" || *channel == "B")) {
         result_.channel = *channel == "A" ? 0 : 1;
       } else {
-        return Fail(0, "\"channel\" must be \"A\" or \"B\"");
+        return Fail(0, EqError::kBadChannel);
       }
     }
     const auto bands = doc.find("bands");
     if (bands == doc.end() || !bands->is_array() || bands->size() != kEditableBands) {
-      return Fail(0, "\"bands\" must be a list of seven bands");
+      return Fail(0, EqError::kBadBandList);
     }
     for (int b = 0; b < kEditableBands; ++b) {
       if (!ReadBand((*bands)[static_cast<std::size_t>(b)], b)) return result_;
@@ -240,10 +244,8 @@ class JsonReader {
   }
 
  private:
-  EqImport Fail(int band, std::string error) {
-    result_.ok = false;
-    result_.errorLine = band;
-    result_.error = std::move(error);
+  EqImport Fail(int band, EqError error, std::string detail = {}) {
+    SetError(result_, band, error, std::move(detail), {});
     return result_;
   }
 
@@ -255,18 +257,18 @@ class JsonReader {
                    {"gainStep", 0, 30},
                    {"qStep", kMinQStep, kMaxQStep},
                    {"filterType", kPara, kHighShelf}};
-    if (!item.is_object()) return Fail(b + 1, "a band must be an object").ok;
+    if (!item.is_object()) return Fail(b + 1, EqError::kBandNotObject).ok;
     std::array<int, 4> values{};
     for (std::size_t f = 0; f < values.size(); ++f) {
       const auto it = item.find(kFields[f].key);
       if (it == item.end() || !it->is_number_integer()) {
-        return Fail(b + 1, std::string("\"") + kFields[f].key + "\" must be a whole number").ok;
+        return Fail(b + 1, EqError::kBandField, kFields[f].key).ok;
       }
       const long long given = it->get<long long>();
       values[f] = static_cast<int>(std::clamp<long long>(given, kFields[f].low, kFields[f].high));
       if (values[f] != given) {
-        result_.notes.push_back({b + 1, std::string(kFields[f].key) + " " + std::to_string(given) + " taken as " +
-                                            std::to_string(values[f])});
+        result_.notes.push_back({b + 1, EqNoteKind::kStoredValue, std::to_string(given), std::to_string(values[f]),
+                                 kFields[f].key});
       }
     }
     BandParams& band = result_.bands[b];
@@ -327,13 +329,78 @@ std::string WriteEqText(const SevenBands& bands, int channel, EqFormat format) {
   return format == EqFormat::kJson ? WriteJson(bands, channel) : WriteFilters(bands, channel);
 }
 
+const char* EnglishText(EqNoteKind kind) {
+  switch (kind) {
+    case EqNoteKind::kFrequency:
+      return "frequency %1 Hz taken as %2 Hz";
+    case EqNoteKind::kGain:
+      return "gain %1 dB taken as %2 dB";
+    case EqNoteKind::kQ:
+      return "Q %1 taken as %2";
+    case EqNoteKind::kStoredValue:
+      return "%3 %1 taken as %2";
+    case EqNoteKind::kPreamp:
+      return "preamp %1 not applied (the receiver has none)";
+  }
+  return "";
+}
+
+const char* EnglishText(EqError error) {
+  static constexpr struct {
+    EqError error;
+    const char* text;
+  } kTexts[] = {
+      {EqError::kNone, ""},
+      {EqError::kNotJson, "not valid JSON"},
+      {EqError::kNotObject, "expected a JSON object"},
+      {EqError::kBadChannel, "\"channel\" must be \"A\" or \"B\""},
+      {EqError::kBadBandList, "\"bands\" must be a list of seven bands"},
+      {EqError::kBandNotObject, "a band must be an object"},
+      {EqError::kBandField, "\"%1\" must be a whole number"},
+      {EqError::kNoState, "filter line without ON or OFF"},
+      {EqError::kBadState, "expected ON or OFF, found \"%1\""},
+      {EqError::kUnknownType, "unknown filter type \"%1\""},
+      {EqError::kUnsupportedType, "filter type %1 is not one the receiver has (PK, LS, HS)"},
+      {EqError::kNotNumber, "%1 value \"%2\" is not a number"},
+      {EqError::kNoValue, "%1 without a value"},
+      {EqError::kBadBandwidth, "BW Oct must be above 0"},
+      {EqError::kNoFc, "filter without Fc"},
+      {EqError::kNoGain, "filter without Gain"},
+      {EqError::kNoQ, "peaking filter without Q"},
+      {EqError::kTooMany, "more than seven active filters"},
+      {EqError::kUnexpected, "unexpected \"%1\""},
+  };
+  for (const auto& t : kTexts) {
+    if (t.error == error) return t.text;
+  }
+  return "";
+}
+
+const char* EnglishLinePrefix(bool json) { return json ? "band %1: " : "line %1: "; }
+
+std::string Substitute(std::string_view format, std::string_view a, std::string_view b, std::string_view c) {
+  std::string out;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] >= '1' && format[i + 1] <= '3') {
+      const std::string_view args[] = {a, b, c};
+      out += args[format[i + 1] - '1'];
+      ++i;
+    } else {
+      out += format[i];
+    }
+  }
+  return out;
+}
+
 std::string DescribeNote(const EqImport& import, const EqImportNote& note) {
-  return std::string(import.json ? "band " : "line ") + std::to_string(note.line) + ": " + note.text;
+  return Substitute(EnglishLinePrefix(import.json), std::to_string(note.line)) +
+         Substitute(EnglishText(note.kind), note.given, note.taken, note.field);
 }
 
 std::string DescribeError(const EqImport& import) {
-  if (import.errorLine == 0) return import.error;
-  return DescribeNote(import, {import.errorLine, import.error});
+  const std::string text = Substitute(EnglishText(import.error), import.detail, import.token);
+  if (import.errorLine == 0) return text;
+  return Substitute(EnglishLinePrefix(import.json), std::to_string(import.errorLine)) + text;
 }
 
 const char* ChannelName(int channel) { return channel == 1 ? "B" : "A"; }

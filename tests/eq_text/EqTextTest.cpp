@@ -134,7 +134,7 @@ TEST(EqText, NamesTheLineOfEachError) {
     const EqImport import = ParseEqText(c.text, Present());
     EXPECT_FALSE(import.ok);
     EXPECT_EQ(import.errorLine, c.line);
-    EXPECT_EQ(import.error, c.error);
+    EXPECT_EQ(Substitute(EnglishText(import.error), import.detail, import.token), c.error);
   }
 }
 
