@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "eq/StateJson.h"
+
 namespace km730s {
 namespace {
 
@@ -209,7 +211,8 @@ class FilterTextReader {
     band.filterType = static_cast<uint8_t>(given.type);
     band.frequency = take(*given.fc, 1.0, kMinFrequency, kMaxFrequency, EqNoteKind::kFrequency);
     band.gainStep = static_cast<int16_t>(take(*given.gain, 1.0, kMinGainDb, kMaxGainDb, EqNoteKind::kGain) + 15);
-    band.qStep = given.q ? take(*given.q, 10.0, kMinQStep, kMaxQStep, EqNoteKind::kQ) : static_cast<int16_t>(kShelfQStep);
+    band.qStep =
+        given.q ? take(*given.q, 10.0, kMinQStep, kMaxQStep, EqNoteKind::kQ) : static_cast<int16_t>(kShelfQStep);
   }
 
   EqImport result_;
@@ -267,8 +270,8 @@ class JsonReader {
       const long long given = it->get<long long>();
       values[f] = static_cast<int>(std::clamp<long long>(given, kFields[f].low, kFields[f].high));
       if (values[f] != given) {
-        result_.notes.push_back({b + 1, EqNoteKind::kStoredValue, std::to_string(given), std::to_string(values[f]),
-                                 kFields[f].key});
+        result_.notes.push_back(
+            {b + 1, EqNoteKind::kStoredValue, std::to_string(given), std::to_string(values[f]), kFields[f].key});
       }
     }
     BandParams& band = result_.bands[b];
@@ -306,14 +309,7 @@ std::string WriteFilters(const SevenBands& bands, int channel) {
 }
 
 std::string WriteJson(const SevenBands& bands, int channel) {
-  nlohmann::json list = nlohmann::json::array();
-  for (const BandParams& band : bands) {
-    list.push_back({{"frequency", band.frequency},
-                    {"gainStep", band.gainStep},
-                    {"qStep", band.qStep},
-                    {"filterType", band.filterType}});
-  }
-  const nlohmann::json doc = {{"channel", ChannelName(channel)}, {"bands", list}};
+  const Json doc = {{"channel", ChannelName(channel)}, {"bands", BandListJson(bands)}};
   return doc.dump(2) + "\n";
 }
 
