@@ -242,11 +242,7 @@ int RunLoad(const std::vector<std::string>& args, const GlobalOptions& options) 
     if (opened->Short()) offline::Warn(args[0] + " is short: " + std::to_string(opened->bytesRead) + " bytes");
     // As the panel opens a file: the shown channel's reported preset becomes the
     // current one and its bands the live bands, which the sequence then sends.
-    EqModel& model = s.Model();
-    const int slot = SlotToShowAfterOpen(model);
-    SetCurrentPreset(model, slot);
-    LoadPresetBands(model, slot);
-    model.CommitLiveBands(slot);
+    ApplyOpenedFile(s.Model());
     return s.Send(FileLoadSequence(s.Model()), why) ? kExitOk : Failure(why);
   });
 }

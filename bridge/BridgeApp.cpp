@@ -1,0 +1,61 @@
+#include "BridgeApp.h"
+
+#include <boost/asio/post.hpp>
+#include <csignal>
+
+namespace km730s::bridge {
+
+namespace asio = boost::asio;
+
+SessionFactory LinkSessionFactory(const Ipv4& local) {
+  return [local](const Endpoint& receiver, SessionSink sink) {
+    return MakeLinkSession(SessionConfig{receiver, local}, std::move(sink));
+  };
+}
+
+BridgeApp::BridgeApp(BridgeOptions options, SessionFactory factory)
+    : options_(std::move(options)),
+      mirror_(io_, factory ? std::move(factory) : LinkSessionFactory(options_.local.value_or(Ipv4{}))),
+      hub_(mirror_),
+      router_(mirror_, policy_),
+      http_(io_, router_, hub_),
+      osc_(io_, mirror_, policy_) {}
+
+BridgeApp::~BridgeApp() { Shutdown(); }
+
+bool BridgeApp::Start(std::string& error) {
+  std::optional<std::string> token;
+  if (!options_.tokenFile.empty()) {
+    token = ReadTokenFile(options_.tokenFile, error);
+    if (!token) return false;
+  }
+  policy_ = AccessPolicy(std::move(token), options_.oscAllow);
+  if (!http_.Listen(options_.http, error)) return false;
+  if (!osc_.Listen(options_.osc, error)) return false;
+  for (const Endpoint& r : options_.receivers) mirror_.Add(r);
+  mirror_.Start();
+  return true;
+}
+
+void BridgeApp::Run(bool signals) {
+  if (signals) {
+    signals_ = std::make_unique<asio::signal_set>(io_, SIGINT, SIGTERM);
+    signals_->async_wait([this](const boost::system::error_code&, int) { Shutdown(); });
+  }
+  io_.run();
+}
+
+void BridgeApp::Stop() {
+  asio::post(io_, [this] { Shutdown(); });
+}
+
+void BridgeApp::Shutdown() {
+  if (signals_) signals_->cancel();
+  http_.Close();
+  osc_.Close();
+  hub_.CloseAll();
+  mirror_.Stop();
+  io_.stop();
+}
+
+}  // namespace km730s::bridge
