@@ -40,10 +40,13 @@ CommandList ApplyOne(EqModel& model, const PresetAction& a) {
 }
 
 CommandList ApplyOne(EqModel& model, const FbkAction& a) {
-  return UnderView(model, a.channels, [&] {
+  CommandList commands = UnderView(model, a.channels, [&] {
     SetFeedback(model, a.on);
     return FeedbackSequence(model);
   });
+  // The receiver takes the view the J command carries as its selection.
+  model.channelSelection = static_cast<int>(a.channels);
+  return commands;
 }
 
 CommandList ApplyOne(EqModel& model, const GainAction& a) {
