@@ -47,8 +47,7 @@ Request HeadOf(const Request& request) {
 }
 
 Response JsonResponse(const Request& request, int status, const Json& body) {
-  return Make(request, static_cast<http::status>(status), "application/json; charset=utf-8",
-              body.dump(-1, ' ', false, Json::error_handler_t::replace));
+  return Make(request, static_cast<http::status>(status), "application/json; charset=utf-8", DumpJson(body));
 }
 
 std::optional<Response> ApiRouter::Refusal(const Request& request, bool changing) const {

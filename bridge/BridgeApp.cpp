@@ -7,15 +7,13 @@ namespace km730s::bridge {
 
 namespace asio = boost::asio;
 
-SessionFactory LinkSessionFactory(const Ipv4& local) {
-  return [local](const Endpoint& receiver, SessionSink sink) {
-    return MakeLinkSession(SessionConfig{receiver, local}, std::move(sink));
-  };
+SessionFactory LinkSessionFactory(std::shared_ptr<LinkHub> hub) {
+  return [hub](const Endpoint& receiver, SessionSink sink) { return MakeLinkSession(hub, receiver, std::move(sink)); };
 }
 
 BridgeApp::BridgeApp(BridgeOptions options, SessionFactory factory)
     : options_(std::move(options)),
-      mirror_(io_, factory ? std::move(factory) : LinkSessionFactory(options_.local.value_or(Ipv4{}))),
+      mirror_(io_, factory ? std::move(factory) : LinkSessionFactory(linkHub_)),
       hub_(mirror_),
       router_(mirror_, policy_),
       http_(io_, router_, hub_),
@@ -30,6 +28,12 @@ bool BridgeApp::Start(std::string& error) {
     if (!token) return false;
   }
   policy_ = AccessPolicy(std::move(token), options_.oscAllow);
+  std::string why;
+  if (!linkHub_->Open(options_.local.value_or(Ipv4{}), options_.port, &why)) {
+    error =
+        "cannot bind the link port " + Endpoint{options_.local.value_or(Ipv4{}), options_.port}.ToString() + ": " + why;
+    return false;
+  }
   if (!http_.Listen(options_.http, error)) return false;
   if (!osc_.Listen(options_.osc, error)) return false;
   for (const Endpoint& r : options_.receivers) mirror_.Add(r);
@@ -55,6 +59,7 @@ void BridgeApp::Shutdown() {
   osc_.Close();
   hub_.CloseAll();
   mirror_.Stop();
+  linkHub_->Close();
   io_.stop();
 }
 

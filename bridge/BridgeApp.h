@@ -39,6 +39,7 @@ class BridgeApp {
   void Shutdown();
 
   BridgeOptions options_;
+  std::shared_ptr<LinkHub> linkHub_ = std::make_shared<LinkHub>();
   boost::asio::io_context io_;
   AccessPolicy policy_;
   ReceiverMirror mirror_;
@@ -49,7 +50,7 @@ class BridgeApp {
   std::unique_ptr<boost::asio::signal_set> signals_;
 };
 
-// The session of one receiver over the link, bound to `local`.
-SessionFactory LinkSessionFactory(const Ipv4& local);
+// Sessions of receivers over the link, all on one hub.
+SessionFactory LinkSessionFactory(std::shared_ptr<LinkHub> hub);
 
 }  // namespace km730s::bridge

@@ -24,13 +24,13 @@ std::string Iso8601(std::chrono::system_clock::time_point t) {
 
 }  // namespace
 
-const char* PresenceName(Presence presence) {
+const char* PresenceName(SessionState presence) {
   switch (presence) {
-    case Presence::kOnline:
+    case SessionState::kOnline:
       return "online";
-    case Presence::kConnecting:
+    case SessionState::kConnecting:
       return "connecting";
-    case Presence::kOffline:
+    case SessionState::kOffline:
       return "offline";
   }
   return "offline";
@@ -59,8 +59,10 @@ Json SummaryJson(const ReceiverRecord& r) {
 
 Json DetailJson(const ReceiverRecord& r) {
   // The one writer of the state object, so this is exactly what status --json prints.
-  Json state = Json::parse(StateJson(r.state, StateJsonOptions{.channelSelection = true}), nullptr, false);
-  return Json{{"id", r.id}, {"online", r.Online()}, {"summary", SummaryJson(r)}, {"state", std::move(state)}};
+  return Json{{"id", r.id},
+              {"online", r.Online()},
+              {"summary", SummaryJson(r)},
+              {"state", StateJsonValue(r.state, StateJsonOptions{.channelSelection = true})}};
 }
 
 Json ReceiversJson(const ReceiverMirror& mirror) {

@@ -5,7 +5,7 @@
 
 namespace km730s::bridge {
 
-const char* PresenceName(Presence presence);
+const char* PresenceName(SessionState presence);
 
 // id, address, port, name, model, online, state, level, segments,
 // reportedPreset, feedback, gain, channelSelection (+ offlineSince, readBack).

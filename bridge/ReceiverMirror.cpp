@@ -39,17 +39,12 @@ bool ReceiverMirror::Add(const Endpoint& receiver) {
   record->lastSummary = SummaryJson(*record);
   ReceiverRecord* r = record.get();
   std::weak_ptr<bool> alive = alive_;
-  // Both run on the session's threads: the work is posted to the owner.
+  // Runs on the session's threads: the work is posted to the owner.
   SessionSink sink{[this, r, alive](LinkEvent event) {
-                     asio::post(io_, [this, r, alive, event = std::move(event)] {
-                       if (alive.lock()) Apply(*r, event);
-                     });
-                   },
-                   [this, r, alive](Presence presence) {
-                     asio::post(io_, [this, r, alive, presence] {
-                       if (alive.lock()) SetPresence(*r, presence);
-                     });
-                   }};
+    asio::post(io_, [this, r, alive, event = std::move(event)] {
+      if (alive.lock()) Apply(*r, event);
+    });
+  }};
   record->session = factory_(receiver, std::move(sink));
   receivers_.push_back(std::move(record));
   if (running_) r->session->Start();
@@ -155,20 +150,19 @@ void ReceiverMirror::Apply(ReceiverRecord& r, const LinkEvent& event) {
           FailPending(r, 504, "no acknowledgement from the receiver");
         } else if constexpr (std::is_same_v<T, link_event::LinkLost>) {
           FailPending(r, 504, "link to the receiver lost");
+        } else if constexpr (std::is_same_v<T, link_event::Session>) {
+          SetPresence(r, e.status);
         }
       },
       event);
 }
 
-void ReceiverMirror::SetPresence(ReceiverRecord& r, Presence presence) {
-  if (r.presence == presence) return;
-  r.presence = presence;
-  if (presence == Presence::kOffline) {
-    r.offlineSince = std::chrono::system_clock::now();
-    FailPending(r, 409, "receiver offline");
-  } else if (presence == Presence::kOnline) {
-    r.offlineSince.reset();
-  }
+void ReceiverMirror::SetPresence(ReceiverRecord& r, const SessionStatus& status) {
+  const bool changed = r.presence != status.state;
+  r.presence = status.state;
+  r.offlineSince = status.offlineSince;
+  if (!changed) return;
+  if (status.state != SessionState::kOnline) FailPending(r, 409, "receiver offline");
   for (MirrorListener* l : listeners_) l->OnPresence(r);
   PublishSummary(r, true);
 }

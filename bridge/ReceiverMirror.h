@@ -9,7 +9,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +18,10 @@
 #include "ReceiverSession.h"
 #include "eq/EqModel.h"
 #include "eq/PresetFile.h"
+#include "util/Json.h"
 
 namespace km730s::bridge {
 
-using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 // An answer to a client: an HTTP status and a JSON body.
@@ -36,7 +35,7 @@ struct ReceiverRecord {
   std::string id;  // the address text
   Endpoint endpoint;
   std::string name, model;
-  Presence presence = Presence::kConnecting;
+  SessionState presence = SessionState::kConnecting;
   std::optional<std::chrono::system_clock::time_point> offlineSince;
   EqModel state;
   std::array<bool, kChannels * kSlots> presetSeen{};
@@ -55,7 +54,7 @@ struct ReceiverRecord {
   bool levelDeferred = false;
   Json lastSummary;  // without the levels, to see what changed
 
-  bool Online() const { return presence == Presence::kOnline; }
+  bool Online() const { return presence == SessionState::kOnline; }
   bool ReadBackComplete() const { return presetsSeen == kChannels * kSlots; }
 };
 
@@ -97,7 +96,7 @@ class ReceiverMirror {
 
  private:
   void Apply(ReceiverRecord& r, const LinkEvent& event);
-  void SetPresence(ReceiverRecord& r, Presence presence);
+  void SetPresence(ReceiverRecord& r, const SessionStatus& status);
   void OnLevel(ReceiverRecord& r);
   void PushLevel(ReceiverRecord& r);
   void PublishSummary(ReceiverRecord& r, bool always = false);

@@ -3,22 +3,19 @@
 // full read-back, reports what arrives as typed events, reconnects by itself
 // and takes command lists. Events come from the session's own threads; the
 // bridge posts them to its owner thread.
-#include <chrono>
 #include <functional>
 #include <memory>
 
 #include "link/LinkCommand.h"
 #include "link/LinkEventQueue.h"
+#include "link/LinkHub.h"
 #include "link/LinkState.h"
 #include "link/UdpSocket.h"
 
 namespace km730s::bridge {
 
-enum class Presence { kConnecting, kOnline, kOffline };
-
 struct SessionSink {
-  std::function<void(LinkEvent)> onEvent;
-  std::function<void(Presence)> onPresence;
+  std::function<void(LinkEvent)> onEvent;  // SessionState changes come as link_event::Session
 };
 
 class ReceiverSession {
@@ -34,16 +31,8 @@ class ReceiverSession {
   virtual void FillLinkState(LinkState& state) const = 0;
 };
 
-struct SessionConfig {
-  Endpoint receiver;
-  Ipv4 local{};  // bound, and named in the status request
-};
-
-std::unique_ptr<ReceiverSession> MakeLinkSession(const SessionConfig& config, SessionSink sink);
-
-// The pause before the n-th reconnect attempt (n from 0): 1, 2, 4, ... 30 s,
-// each up to a fifth shorter at random, so many receivers lost together do
-// not all come back in the same instant.
-std::chrono::milliseconds ReconnectDelay(int attempt, double jitter01);
+// A session on the shared hub (open already), to `receiver`.
+std::unique_ptr<ReceiverSession> MakeLinkSession(std::shared_ptr<LinkHub> hub, const Endpoint& receiver,
+                                                 SessionSink sink);
 
 }  // namespace km730s::bridge

@@ -8,9 +8,7 @@ namespace {
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 
-WebSocketClient::Text Share(const Json& message) {
-  return std::make_shared<const std::string>(message.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
+WebSocketClient::Text Share(const Json& message) { return std::make_shared<const std::string>(DumpJson(message)); }
 
 }  // namespace
 

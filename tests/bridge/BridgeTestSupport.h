@@ -27,7 +27,6 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
-using bridge::Json;
 
 constexpr std::chrono::seconds kGenerous{20};
 
@@ -128,8 +127,8 @@ class WsClient {
 };
 
 struct RigOptions {
-  std::string net;         // "127.0.131": receivers on .2, .3, ..., the bridge on .1
-  uint16_t firstPort = 0;  // receiver k on firstPort + k
+  std::string net;    // "127.0.131": receivers on .2, .3, ..., the bridge on .1
+  uint16_t port = 0;  // the link port: the bridge's and every receiver's
   std::vector<std::string> names;
   std::vector<Ipv4> silentReceivers;  // configured, but nothing answers there
   std::string tokenFile;
@@ -152,7 +151,7 @@ class BridgeRig {
   SimulatorOptions SimOptions(int k) const {
     SimulatorOptions o;
     o.address = ReceiverId(k);
-    o.port = static_cast<uint16_t>(options_.firstPort + k);
+    o.port = options_.port;
     o.name = options_.names[k];
     return o;
   }
@@ -163,6 +162,7 @@ class BridgeRig {
     SetLocalAddressOverride(local);
     bridge::BridgeOptions o;
     o.local = local;
+    o.port = options_.port;
     o.http = {local, 0};
     o.osc = {local, 0};
     o.tokenFile = options_.tokenFile;
@@ -172,13 +172,10 @@ class BridgeRig {
       if (!sims_.back()->Start()) return false;
       Endpoint e;
       ParseIpv4(ReceiverId(static_cast<int>(k)), e.address);
-      e.port = static_cast<uint16_t>(options_.firstPort + k);
+      e.port = options_.port;
       o.receivers.push_back(e);
     }
-    // Each on a port of its own (firstPort + 20 on), as every receiver here.
-    for (std::size_t k = 0; k < options_.silentReceivers.size(); ++k) {
-      o.receivers.push_back(Endpoint{options_.silentReceivers[k], static_cast<uint16_t>(options_.firstPort + 20 + k)});
-    }
+    for (const Ipv4& silent : options_.silentReceivers) o.receivers.push_back(Endpoint{silent, options_.port});
     app_ = std::make_unique<bridge::BridgeApp>(o);
     std::string error;
     if (!app_->Start(error)) {
