@@ -10,6 +10,7 @@
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -209,6 +210,24 @@ class BridgeRig {
       }
       return ready == static_cast<int>(sims_.size());
     });
+  }
+
+  // A fresh receiver on the same address, as when a stopped one is switched on again.
+  bool RestartSim(int k) {
+    sims_[k]->Stop();
+    sims_[k] = std::make_unique<Simulator>(SimOptions(k));
+    return sims_[k]->Start();
+  }
+  void StopSim(int k) { sims_[k]->Stop(); }
+
+  // Runs `work` on the bridge's owner thread and waits for it.
+  void OnOwner(const std::function<void()>& work) {
+    std::promise<void> done;
+    asio::post(app_->Io(), [&] {
+      work();
+      done.set_value();
+    });
+    done.get_future().wait();
   }
 
   Json Summary(int k) { return Get("/api/receivers/" + ReceiverId(k)).json["summary"]; }
