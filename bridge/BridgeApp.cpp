@@ -2,10 +2,18 @@
 
 #include <boost/asio/post.hpp>
 #include <csignal>
+#include <cstdio>
+
+#include "link/Frame.h"
 
 namespace km730s::bridge {
 
 namespace asio = boost::asio;
+
+namespace {
+// How long a sweep's search listens for late replies when no rediscovery follows.
+constexpr std::chrono::seconds kSearchListen{5};
+}  // namespace
 
 SessionFactory LinkSessionFactory(std::shared_ptr<LinkHub> hub) {
   return [hub](const Endpoint& receiver, SessionSink sink) { return MakeLinkSession(hub, receiver, std::move(sink)); };
@@ -38,7 +46,30 @@ bool BridgeApp::Start(std::string& error) {
   if (!osc_.Listen(options_.osc, error)) return false;
   for (const Endpoint& r : options_.receivers) mirror_.Add(r);
   mirror_.Start();
+  if (options_.discover) Discover();
   return true;
+}
+
+void BridgeApp::Discover() {
+  if (search_) search_->Stop();
+  SearchCallbacks callbacks;
+  // On the hub's receive thread: the mirror is the owner's.
+  callbacks.onDevice = [this](const DeviceEntry& entry) {
+    asio::post(io_, [this, entry] {
+      Endpoint receiver{{}, options_.port};
+      if (ParseIpv4(entry.address, receiver.address)) mirror_.Add(receiver);
+    });
+  };
+  search_ = std::make_unique<DeviceSearch>(std::move(callbacks));
+  std::string error;
+  if (!search_->Start(linkHub_, &error)) std::fprintf(stderr, "km730s-bridge: discovery: %s\n", error.c_str());
+  const bool again = options_.rediscoverSeconds > 0;
+  searchTimer_.expires_after(again ? std::chrono::seconds(options_.rediscoverSeconds) : kSearchListen);
+  searchTimer_.async_wait([this, again](const boost::system::error_code& ec) {
+    if (ec) return;
+    if (again) return Discover();
+    search_->Stop();
+  });
 }
 
 void BridgeApp::Run(bool signals) {
@@ -55,6 +86,8 @@ void BridgeApp::Stop() {
 
 void BridgeApp::Shutdown() {
   if (signals_) signals_->cancel();
+  searchTimer_.cancel();
+  if (search_) search_->Stop();
   http_.Close();
   osc_.Close();
   hub_.CloseAll();

@@ -14,6 +14,7 @@
 #include "OscServer.h"
 #include "ReceiverMirror.h"
 #include "WebSocketHub.h"
+#include "link/Discovery.h"
 
 namespace km730s::bridge {
 
@@ -37,6 +38,8 @@ class BridgeApp {
 
  private:
   void Shutdown();
+  // One sweep of the local /24: every receiver that answers joins the mirror.
+  void Discover();
 
   BridgeOptions options_;
   std::shared_ptr<LinkHub> linkHub_ = std::make_shared<LinkHub>();
@@ -48,6 +51,8 @@ class BridgeApp {
   HttpServer http_;
   OscServer osc_;
   std::unique_ptr<boost::asio::signal_set> signals_;
+  std::unique_ptr<DeviceSearch> search_;
+  boost::asio::steady_timer searchTimer_{io_};
 };
 
 // Sessions of receivers over the link, all on one hub.

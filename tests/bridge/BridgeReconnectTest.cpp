@@ -40,5 +40,16 @@ TEST(BridgeReconnectTest, AStoppedReceiverGoesOfflineAndComesBackByItself) {
   EXPECT_TRUE(WaitUntil([&] { return rig.Sim(1).State().feedback[0] == 1; }));
 }
 
+TEST(BridgeReconnectTest, DiscoveryFindsEveryReceiverOnTheLocalNetwork) {
+  RigOptions o{"127.0.139", 39139, {"FOUND-1", "FOUND-2", "FOUND-3"}, {}, {}, {}};
+  o.discover = true;
+  BridgeRig rig(o);
+  ASSERT_TRUE(rig.Start());
+  ASSERT_TRUE(rig.WaitAllReady());
+  const HttpAnswer list = rig.Get("/api/receivers");
+  ASSERT_EQ(list.json.size(), 3u);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(rig.Summary(k)["name"], rig.SimOptions(k).name);
+}
+
 }  // namespace
 }  // namespace km730s::test

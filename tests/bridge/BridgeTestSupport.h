@@ -134,6 +134,7 @@ struct RigOptions {
   std::vector<Ipv4> silentReceivers;  // configured, but nothing answers there
   std::string tokenFile;
   std::vector<bridge::Network> oscAllow;
+  bool discover = false;  // the bridge finds the receivers itself
 };
 
 // Simulators, and the bridge on its own thread with HTTP and OSC on free ports.
@@ -174,8 +175,9 @@ class BridgeRig {
       Endpoint e;
       ParseIpv4(ReceiverId(static_cast<int>(k)), e.address);
       e.port = options_.port;
-      o.receivers.push_back(e);
+      if (!options_.discover) o.receivers.push_back(e);
     }
+    o.discover = options_.discover;
     for (const Ipv4& silent : options_.silentReceivers) o.receivers.push_back(Endpoint{silent, options_.port});
     app_ = std::make_unique<bridge::BridgeApp>(o);
     std::string error;
