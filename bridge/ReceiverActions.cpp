@@ -74,7 +74,9 @@ CommandList ApplyOne(EqModel& model, const BandAction& a) {
 }
 
 CommandList ApplyOne(EqModel& model, const LoadAction& a) {
+  // As km730s-ctl load: the file over the model, its values into their ranges, then opened as the panel does.
   ApplyPresetImage(model, a.image);
+  ClampToFieldRanges(model);
   ApplyOpenedFile(model);
   return FileLoadSequence(model);
 }
