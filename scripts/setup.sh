@@ -13,6 +13,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   help2man desktop-file-utils appstream dpkg-dev librsvg2-bin
   clang-14 libclang-rt-14-dev
+  libboost-dev liblo-dev chromium chromium-driver python3-selenium
 )
 
 sudo_cmd=()
