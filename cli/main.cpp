@@ -73,7 +73,7 @@ std::string UsageText(const CLI::App& app, const CLI::ParseError& error) {
   for (std::size_t i = 0; i < subs.size(); ++i) {
     names += (i == 0 ? "" : i + 1 == subs.size() ? " or " : ", ") + subs[i]->get_name();
   }
-  const std::vector<std::string> rest = at->remaining();
+  const std::vector<std::string> rest = app.remaining(true);
   if (rest.empty()) return "a command is needed: " + names;
   return "unknown command \"" + rest.front() + "\": the commands are " + names;
 }
