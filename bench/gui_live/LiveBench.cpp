@@ -125,24 +125,22 @@ class PaintProbe : public QObject {
 };
 
 void BM_MeterFollowsReport(benchmark::State& state) {
+  // Declared first: the link's thread reads them until the panel is gone.
+  PaintProbe probe;
+  std::atomic<int> wantLevel{-1};
   ConnectedPanel panel;
   if (!panel.Start()) {
     state.SkipWithError("no connection to the simulator");
     return;
   }
-  PaintProbe probe;
   probe.target = panel.TopSegmentA();
   probe.target->installEventFilter(&probe);
-  std::atomic<int> wantLevel{-1};
   // Runs on the link's receive thread, right after the datagram was read and parsed.
-  QObject::connect(
-      &panel.window->bridge(), &LinkBridge::levelReport, &probe,
-      [&](const LevelReport& report, bool) {
-        if (report.level[0] == wantLevel.load() && probe.mark.load() == 0) {
-          probe.mark = Clock::now().time_since_epoch().count();
-        }
-      },
-      Qt::DirectConnection);
+  panel.window->bridge().SetLevelProbe([&](const LevelReport& report) {
+    if (report.level[0] == wantLevel.load() && probe.mark.load() == 0) {
+      probe.mark = Clock::now().time_since_epoch().count();
+    }
+  });
   std::vector<double> latenciesMs;
   int step = 0;
   for (auto _ : state) {
