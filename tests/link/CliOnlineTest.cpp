@@ -244,6 +244,23 @@ TEST(CliOnline, InterruptCleansUpAndExits130) {
   EXPECT_EQ(rig.sim->Received().back().text, "%K,01,00,5661#");
 }
 
+// An update stopped by Ctrl+C says so, not that a block reply went missing.
+TEST(CliOnline, InterruptedUpdateIsCancelledNotFailed) {
+  CliRig rig(42813);
+  const std::string image = TempPath("image.bin");
+  std::ofstream(image, std::ios::binary) << std::string(20 * 256, 'k');
+  auto child = rig.StartJoined("update " + image);
+  child->CloseInput();
+  // Not a terminal: progress comes as whole lines, the first once the start is answered.
+  EXPECT_NE(child->ReadLine().find("blocks"), std::string::npos);
+  ::kill(child->Pid(), SIGINT);
+  const std::string rest = child->ReadAll();
+  EXPECT_EQ(child->Wait(std::chrono::seconds{30}), 130);
+  EXPECT_NE(rest.find("cancelled"), std::string::npos) << rest;
+  EXPECT_EQ(rest.find("no reply"), std::string::npos) << rest;
+  EXPECT_EQ(rest.find('\r'), std::string::npos) << rest;
+}
+
 TEST(CliOnline, UsageErrorsNameTheArgumentAndHelpIsPerCommand) {
   CliRig rig(42812);
   const CtlRun bad = rig.Joined("set-band C 3");

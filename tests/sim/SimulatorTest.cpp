@@ -281,6 +281,38 @@ class SimChild {
 
 // The program itself: the ready line, front-panel lines on standard input,
 // and quit.
+// The program's command line: --help and --version answer at once, a bad
+// option or value ends with exit 2 and one line that names it.
+TEST(SimProgram, CommandLineAnswersAndRefusesWithoutStarting) {
+  struct Case {
+    const char* args;
+    int code;
+    const char* says;
+  } const cases[] = {
+      {"--version", 0, "km730s-sim "},
+      {"--help", 0, "--fail-block"},
+      {"--port 0", 2, "--port: takes a whole number from 1 to 65535, not \"0\""},
+      {"--port=70000", 2, "--port"},
+      {"--loss 2", 2, "--loss: takes a probability from 0 to 1"},
+      {"--ack-every x", 2, "--ack-every"},
+      {"--bogus", 2, "--bogus"},
+  };
+  for (const Case& c : cases) {
+    const std::string command = std::string(KM730S_SIM_PATH) + " " + c.args + " 2>&1 </dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.code) << c.args;
+    EXPECT_NE(text.find(c.says), std::string::npos) << c.args << ": " << text;
+    if (c.code == 2) {
+      EXPECT_EQ(text.find('\n'), text.size() - 1) << c.args << ": " << text;
+    }
+  }
+}
+
 TEST(SimProgram, ReadsFrontPanelLinesFromStandardInput) {
   int toChild[2];
   ASSERT_EQ(::pipe(toChild), 0);
