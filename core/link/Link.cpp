@@ -309,6 +309,7 @@ void Link::Close() {
     std::lock_guard lock(mutex_);
     queue_.clear();
     wasConnected = connected_;
+    EndSessionLocked();  // no attempt and no asking again from here on
   }
   if (wasConnected) {
     Enqueue(LinkCommand{BuildReportSwitch(kDeviceAddress, false), false, tuning_.closePause});
@@ -318,7 +319,6 @@ void Link::Close() {
   {
     std::lock_guard lock(mutex_);
     connected_ = connectPending_ = indicatorLit_ = false;
-    EndSessionLocked();
   }
   ReportState();
 }
@@ -599,7 +599,7 @@ void Link::AskAgain(int round) {
   bool statusMissing = false, reportsMissing = false;
   {
     std::lock_guard lock(mutex_);
-    if (stopSender_ || !connected_) return;
+    if (stopSender_ || !connected_ || sessionEnded_) return;
     for (int channel = 0; channel < kChannels; ++channel) {
       for (int slot = 0; slot < kSlots; ++slot) {
         if (!presetSeen_.test(static_cast<std::size_t>(channel * kSlots + slot))) missing.push_back({channel, slot});
