@@ -149,6 +149,8 @@ UpdateResult TransferImage(std::span<const uint8_t> image, const UpdateOptions& 
   for (uint32_t k = 0; k < blocks.size(); ++k) {
     if (link.Cancelled()) return Fail("cancelled");
     if (!link.SendUpdateBlock(k, blocks[k])) {
+      // Stopped while it waited: not the receiver's fault.
+      if (link.Cancelled()) return Fail("cancelled");
       return Fail("no reply (\"%Y\") to block " + std::to_string(k) + " of " + std::to_string(blocks.size()));
     }
     // The checksum-only block after a whole number of blocks does not move it.
@@ -157,6 +159,7 @@ UpdateResult TransferImage(std::span<const uint8_t> image, const UpdateOptions& 
   if (link.Cancelled()) return Fail("cancelled");
   std::string reply;
   if (!link.SendUpdateEnd(reply)) {
+    if (link.Cancelled()) return Fail("cancelled");
     if (reply.empty()) return Fail("no end reply (\"%U\") from " + options.receiver.ToString());
     return Fail("the receiver refused the image: " + reply, reply);
   }
