@@ -235,7 +235,8 @@ void Link::GoOfflineLocked(SteadyClock::time_point now) {
   if (!offlineSince_) offlineSince_ = std::chrono::system_clock::now();
   reconnecting_ = false;
   SetStateLocked(SessionState::kOffline);
-  if (autoReconnect_ && !sessionEnded_) {
+  // Lost again before the attempt (a command abandoned meanwhile): the countdown stands.
+  if (autoReconnect_ && !sessionEnded_ && !nextAttempt_) {
     nextAttempt_ = now + backoff_.NextDelay();
     stateChanged_ = true;
   }
