@@ -11,6 +11,7 @@ packages=(
   xvfb xauth fonts-wqy-microhei fonts-dejavu-core fonts-liberation2
   nlohmann-json3-dev libcli11-dev
   help2man desktop-file-utils appstream dpkg-dev librsvg2-bin
+  clang-14 libclang-rt-14-dev
   libboost-dev liblo-dev chromium chromium-driver python3-selenium
 )
 
