@@ -6,6 +6,7 @@
 
 #include "app/CPanelDlg.h"
 #include "app/EditTexts.h"
+#include "app/PanelSettings.h"
 #include "controls/CSkinButton.h"
 #include "link/CommandSequences.h"
 #include "link/StepSequences.h"
@@ -187,7 +188,9 @@ void CPanelDlg::OnExportEq() {
 void CPanelDlg::SetBandCurvesShown(bool shown) {
   QAction* action = MenuAction(kMenuBandCurves);
   if (action && action->isChecked() != shown) action->setChecked(shown);  // comes back here through toggled
+  if (graph_->BandCurvesShown() == shown) return;
   graph_->SetBandCurvesShown(shown);
+  settings_.WriteBandCurves(shown);
   if (shown) ShowBandCurves();
 }
 

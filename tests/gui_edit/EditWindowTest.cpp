@@ -51,6 +51,7 @@ class EditWindowTest : public QObject {
   void badImportChangesNothing();
   void everyControlIsDescribedInBothLanguages();
   void menuKeys();
+  void demoStateStartsTheDemo();
 };
 
 void EditWindowTest::compareMemoriesStoreRecallAndMatch() {
@@ -108,6 +109,8 @@ void EditWindowTest::bandCurvesSwitchFromViewMenuAndGraphMenu() {
 
   curves->trigger();
   QVERIFY(w.graph()->BandCurvesShown());
+  QCOMPARE(QSettings(p.ini, QSettings::IniFormat).value(QStringLiteral("View/bandCurves")).toString(),
+           QStringLiteral("1"));  // kept for the next start
   QVERIFY(PixelsOfColour(w.graph()->grab().toImage(), band1) > 20);
 
   // The graph's context menu holds the same switch.
@@ -239,6 +242,17 @@ void EditWindowTest::menuKeys() {
   QCOMPARE(LiveGain(w, 4), before);
   QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   QCOMPARE(LiveGain(w, 4), 3);
+}
+
+void EditWindowTest::demoStateStartsTheDemo() {
+  QString error;
+  const auto options = ParsePanelOptions(
+      {QStringLiteral("km730s-panel"), QStringLiteral("--demo-state"), QStringLiteral("room.dat")}, &error);
+  QVERIFY2(options.has_value(), qPrintable(error));
+  QVERIFY(options->demo);
+  QCOMPARE(options->demoState, QStringLiteral("room.dat"));
+  QCOMPARE(options->receiver, QString::fromLatin1(kDemoReceiver));  // loopback, never the default receiver
+  QVERIFY(options->local == kDemoLocal);
 }
 
 QTEST_MAIN(EditWindowTest)
