@@ -221,9 +221,11 @@ int RunLoad(const FileArgs& args, const GlobalOptions& options) {
     const auto opened = OpenFile(s.Model(), args.path, &why);
     if (!opened) return Failure(why);
     if (opened->Short()) offline::Warn(args.path + " is short: " + std::to_string(opened->bytesRead) + " bytes");
-    // As the panel opens a file: the shown channel's reported preset becomes the
-    // current one and its bands the live bands, which the sequence then sends.
+    // As the panel opens a file: values into their ranges, then the shown channel's
+    // reported preset becomes the current one and its bands the live bands, which
+    // the sequence then sends.
     EqModel& model = s.Model();
+    ClampToFieldRanges(model);
     const int slot = SlotToShowAfterOpen(model);
     SetCurrentPreset(model, slot);
     LoadPresetBands(model, slot);

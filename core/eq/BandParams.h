@@ -5,10 +5,15 @@
 
 namespace km730s {
 
-constexpr int kBands = 10;          // bands per preset record set
-constexpr int kEditableBands = 7;   // bands the panel edits and draws
+constexpr int kBands = 10;         // bands per preset record set
+constexpr int kEditableBands = 7;  // bands the panel edits and draws
 
 enum FilterType : uint8_t { kPara = 0, kLowShelf = 1, kHighShelf = 2 };
+
+// The ranges the editing controls keep a band's fields in.
+constexpr int kMinFrequency = 20, kMaxFrequency = 20000;
+constexpr int kMinGainStep = 0, kMaxGainStep = 30;
+constexpr int kMinQStep = 2, kMaxQStep = 200;
 
 struct BandParams {
   int16_t frequency = 0;  // Hz
@@ -36,6 +41,9 @@ inline void CopyBandValues(BandParams& to, const BandParams& from) {
   to.reserved2 = from.reserved2;
   to.filterType = from.filterType;
 }
+
+// Brings each field a band message carries into its range (values from a damaged file).
+void ClampToRange(BandParams& band);
 
 inline double GainDb(const BandParams& b) { return b.gainStep - 15.0; }
 inline double QValue(const BandParams& b) { return b.qStep * 0.1; }

@@ -151,7 +151,8 @@ void SetChannelGain(EqModel& model, int channel, int position) {
 
 std::string ChannelGainLabel(int gain) {
   char text[32];
-  std::snprintf(text, sizeof text, "Gain %d dB", -gain);
+  // Widened first: a stored INT32_MIN has no negation in int.
+  std::snprintf(text, sizeof text, "Gain %lld dB", -static_cast<long long>(gain));
   return text;
 }
 
