@@ -3,6 +3,7 @@
 // uses, so the receiver ends in the state shown.
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include "app/CPanelDlg.h"
 #include "app/EditTexts.h"
@@ -178,9 +179,10 @@ void CPanelDlg::OnExportEq() {
   const int channel = model_.ShownChannel();
   const std::string text =
       WriteEqText(LiveSeven(model_.Bank(channel)), channel, json ? EqFormat::kJson : EqFormat::kFilters);
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.flush()) {
+  // Written beside and renamed over, so a failed export leaves the old file whole.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit()) {
     hooks_.message(this, EqDialogTitle(true, language_), EqFileErrorText(path, true, language_));
   }
 }

@@ -164,6 +164,11 @@ void EditWindowTest::exportThenImportInThePanel() {
     QCOMPARE(w.model().Bank(0).Preset(2, 1).qStep, int16_t{33});
     QCOMPARE(w.MenuAction(kMenuUndo)->text(), QStringLiteral("Undo equalizer import"));
   }
+  // A file that cannot be written is said so.
+  EditPanel p;
+  p.nextEqFile = p.dir.filePath(QStringLiteral("no-such-folder/bands.txt"));
+  p.window->OnExportEq();
+  QCOMPARE(p.messages, QStringList{QStringLiteral("Could not write %1.").arg(p.nextEqFile)});
 }
 
 void EditWindowTest::badImportChangesNothing() {
