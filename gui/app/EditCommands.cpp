@@ -69,13 +69,15 @@ bool CPanelDlg::CanRedo() const {
 void CPanelDlg::Undo() {
   EndStep();
   if (!CanUndo()) return;
-  ApplyStep(*history_.Undo(), true);
+  const EditStep step = *history_.Undo();  // a copy: nothing the step does may touch the history under it
+  ApplyStep(step, true);
 }
 
 void CPanelDlg::Redo() {
   EndStep();
   if (!CanRedo()) return;
-  ApplyStep(*history_.Redo(), false);
+  const EditStep step = *history_.Redo();
+  ApplyStep(step, false);
 }
 
 void CPanelDlg::ApplyStep(const EditStep& step, bool undo) {
