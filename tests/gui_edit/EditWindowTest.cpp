@@ -2,6 +2,7 @@
 // switch, import and export in the panel, keys, and what each control tells a
 // screen reader, in both languages.
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
@@ -204,6 +205,9 @@ void EditWindowTest::everyControlIsDescribedInBothLanguages() {
     ++described;
   }
   QVERIFY(described > 150);
+  const auto fields = w.Control(kAddress)->findChildren<QLineEdit*>();
+  QCOMPARE(fields.size(), 4);
+  QCOMPARE(fields[0]->accessibleName(), QStringLiteral("Receiver address, part 1 of 4, %1").arg(fields[0]->text()));
   // The seven columns tell themselves apart, with their values.
   QCOMPARE(w.Control(kFreqButton + kColumnStep * 2)->accessibleName(), QStringLiteral("Band 3 frequency, 500 Hz"));
   QCOMPARE(w.Control(kQButton + kColumnStep * 6)->accessibleName(), QStringLiteral("Band 7 Q, 2.0"));
