@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "controls/DoubleClickFilter.h"
 #include "response/FilterMath.h"
 #include "response/GraphDragTool.h"
 #include "response/GraphMapping.h"
@@ -80,6 +81,7 @@ class CResponseGraph : public QWidget, private GraphDragTool::Sink {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
@@ -112,6 +114,7 @@ class CResponseGraph : public QWidget, private GraphDragTool::Sink {
   bool locked_ = false;
   QPointer<QObject> notifyTarget_;
   std::unique_ptr<GraphDragTool> dragTool_;
+  DoubleClickFilter doubleClick_;
   bool firstPaintDone_ = false;
 };
 
