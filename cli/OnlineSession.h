@@ -8,6 +8,8 @@
 #include <string>
 
 #include "cli/CliCommand.h"
+#include "cli/Interrupt.h"
+#include "cli/OfflineSupport.h"
 #include "eq/EqModel.h"
 #include "link/Link.h"
 #include "link/LinkEventQueue.h"
@@ -28,12 +30,14 @@ class OnlineSession {
   bool Send(CommandList commands, std::string& reason);
 
   // Applies events as they come until `done` holds or the time is up; runs the
-  // link's supervision every 200 ms. False on time-out or a failed connect/lost link.
+  // link's supervision every 200 ms. False on time-out, a failed connect/lost
+  // link, or Ctrl+C (then Cancelled() holds).
   bool PumpUntil(const std::function<bool()>& done, std::chrono::steady_clock::duration limit);
 
   // Report switch "00", then the link stops.
   void Disconnect();
 
+  bool Cancelled() const { return cancelled_; }
   EqModel& Model() { return model_; }
   Link& GetLink() { return link_; }
   std::chrono::steady_clock::duration Timeout() const { return timeout_; }
@@ -57,7 +61,31 @@ class OnlineSession {
   std::array<bool, kChannels * kSlots> presetSeen_{};
   int bandAcks_ = 0;
   bool failed_ = false;
+  bool cancelled_ = false;
   std::string failure_;
 };
+
+// Connects, runs the work, disconnects; the work returns an exit code. Ctrl+C
+// anywhere in it still disconnects first, then ends with kExitCancelled.
+template <typename Work>
+int WithReceiver(const GlobalOptions& options, Work work) {
+  InterruptScope interrupt;
+  OnlineSession session(options);
+  std::string reason;
+  if (!session.Connect(reason)) {
+    if (!session.Cancelled()) return offline::Failure(reason);
+    session.Disconnect();
+    return Cancelled();
+  }
+  const int code = work(session);
+  session.Disconnect();
+  return session.Cancelled() ? Cancelled() : code;
+}
+
+inline int SendAll(OnlineSession& s, CommandList commands) {
+  std::string why;
+  if (s.Send(std::move(commands), why)) return kExitOk;
+  return s.Cancelled() ? kExitCancelled : offline::Failure(why);
+}
 
 }  // namespace km730s::cli

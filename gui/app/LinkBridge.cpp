@@ -68,6 +68,9 @@ void LinkBridge::Emit(const LinkEvent& event) {
           [this](const link_event::BandAbandoned& e) { emit bandAbandoned(QString::fromStdString(e.message)); },
           [this](const link_event::LinkLost&) { emit linkLost(); },
           [this](const link_event::SocketError& e) { emit socketError(QString::fromStdString(e.text)); },
+          // The panel does not reconnect by itself yet and shows no missing presets.
+          [](const link_event::Session&) {},
+          [](const link_event::PresetsMissing&) {},
       },
       event);
 }

@@ -67,6 +67,7 @@ void CPanelDlg::ApplyLanguage(Language language) {
     }
   }
   connection_->setText(ConnectionText(connection_->GetCheck() != 0, language));
+  ApplyEditTexts();
 }
 
 void CPanelDlg::ToggleLanguage() {

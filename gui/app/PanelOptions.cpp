@@ -1,15 +1,24 @@
 #include "app/PanelOptions.h"
 
 #include <QCommandLineParser>
+#include <QStandardPaths>
 
+#include "Version.h"
 #include "link/Frame.h"
 
 namespace km730s {
+
+QString DemoProfilePath() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/Tarnovel/KM730S-demo.ini");
+}
 
 std::optional<PanelOptions> ParsePanelOptions(const QStringList& arguments, QString* error) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("KM730S control panel"));
   parser.addHelpOption();
+  // Long form only: the panel has no -v of its own.
+  const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Print the version and exit."));
   const QCommandLineOption local(QStringLiteral("local"), QStringLiteral("Own IPv4 address."), QStringLiteral("ADDR"));
   const QCommandLineOption receiver(QStringLiteral("receiver"), QStringLiteral("Receiver address."),
                                     QStringLiteral("ADDR"));
@@ -25,13 +34,18 @@ std::optional<PanelOptions> ParsePanelOptions(const QStringList& arguments, QStr
                                        QStringLiteral("--demo, opening the simulator without the search dialog."));
   const QCommandLineOption demoSearch(QStringLiteral("demo-search"),
                                       QStringLiteral("--demo, the search dialog searching by itself."));
-  parser.addOptions({local, receiver, port, settings, screenshot, screenshotDelay, demo, demoConnect, demoSearch});
+  parser.addOptions(
+      {version, local, receiver, port, settings, screenshot, screenshotDelay, demo, demoConnect, demoSearch});
   if (!parser.parse(arguments)) {
     *error = parser.errorText();
     return std::nullopt;
   }
   if (parser.isSet(QStringLiteral("help"))) {
     *error = parser.helpText();
+    return std::nullopt;
+  }
+  if (parser.isSet(version)) {
+    *error = QStringLiteral("km730s-panel %1\n").arg(QString::fromLatin1(kVersion));
     return std::nullopt;
   }
   PanelOptions options;
@@ -78,6 +92,8 @@ std::optional<PanelOptions> ParsePanelOptions(const QStringList& arguments, QStr
     // The demo receiver is on loopback; the panel talks to it from 127.0.0.1.
     options.local = kDemoLocal;
     options.receiver = QString::fromLatin1(kDemoReceiver);
+    // A demo keeps its channel view and language apart from the real profile.
+    if (options.settingsFile.isEmpty()) options.settingsFile = DemoProfilePath();
   }
   options.connectAtStart = true;
   return options;

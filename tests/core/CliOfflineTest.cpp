@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <sstream>
 
+#include "CtlProcess.h"
 #include "FifoRescue.h"
-#include "JsonValue.h"
+#include "StateShape.h"
 #include "TempDir.h"
 #include "eq/PresetFile.h"
 #include "response/FilterMath.h"
@@ -17,37 +18,14 @@
 namespace km730s {
 namespace {
 
+using testing::Ctl;
+using testing::CtlResult;
 using testing::FifoRescue;
-using testing::JsonReader;
 using testing::MakeFifo;
+using testing::ParseJson;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-struct CtlResult {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-CtlResult Ctl(const std::vector<std::string>& args) {
-  TempDir dir;
-  std::string command = Quote(KM730S_CTL_PATH);
-  for (const std::string& a : args) command += " " + Quote(a);
-  command += " >" + Quote(dir.File("out")) + " 2>" + Quote(dir.File("err")) + " </dev/null";
-  const int status = std::system(command.c_str());
-  CtlResult run;
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  const auto out = ReadBytes(dir.File("out")), err = ReadBytes(dir.File("err"));
-  run.out.assign(out.begin(), out.end());
-  run.err.assign(err.begin(), err.end());
-  return run;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -197,12 +175,12 @@ TEST(CtlDatShow, TextJsonAndFailures) {
 
   r = Ctl({"dat", "show", dir.File("s.dat"), "--json"});
   ASSERT_EQ(r.code, 0) << r.err;
-  const auto root = JsonReader::Parse(r.out);
+  const auto root = ParseJson(r.out);
   ASSERT_TRUE(root) << r.out.substr(0, 200);
   EXPECT_EQ(testing::StateShapeProblem(*root), "");
-  EXPECT_EQ((*root)["channels"][0]["currentPreset"].number, 4);
-  EXPECT_EQ((*root)["channels"][1]["presets"][2][1]["filterType"].number, 2);
-  EXPECT_EQ((*root)["device"]["name"].text, "Stage");
+  EXPECT_EQ((*root)["channels"][0]["currentPreset"], 4);
+  EXPECT_EQ((*root)["channels"][1]["presets"][2][1]["filterType"], 2);
+  EXPECT_EQ((*root)["device"]["name"], "Stage");
 
   r = Ctl({"dat", "show", dir.File("missing.dat")});
   EXPECT_EQ(r.code, 1);
@@ -225,11 +203,11 @@ TEST(CtlDatShow, ShortFileShowsOverTheFactoryStateWithAWarning) {
   EXPECT_TRUE(OneLine(r.err)) << r.err;
   EXPECT_NE(r.err.find("warning"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("2000"), std::string::npos) << r.err;
-  const auto root = JsonReader::Parse(r.out);
+  const auto root = ParseJson(r.out);
   ASSERT_TRUE(root);
   EXPECT_EQ(testing::StateShapeProblem(*root), "");
-  EXPECT_EQ((*root)["channels"][0]["presets"][0][0]["frequency"].number, 77);
-  EXPECT_EQ((*root)["channels"][1]["presets"][0][0]["frequency"].number, 50);  // not reached: factory
+  EXPECT_EQ((*root)["channels"][0]["presets"][0][0]["frequency"], 77);
+  EXPECT_EQ((*root)["channels"][1]["presets"][0][0]["frequency"], 50);  // not reached: factory
 }
 
 TEST(CtlDatShow, AFifoIsRefusedAtOnce) {

@@ -5,12 +5,16 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 #include <vector>
 
 #include "PanelTestSupport.h"
+#include "Version.h"
+#include "app/CAboutDlg.h"
+#include "app/PanelOptions.h"
 #include "controls/CFader.h"
 #include "controls/CSkinButton.h"
 #include "controls/CTipLabel.h"
@@ -55,6 +59,7 @@ class WindowTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void demoKeepsOffTheRealProfile();
   void startupWithoutProfile();
   void startupViews_data();
   void startupViews();
@@ -140,8 +145,10 @@ void WindowTest::startupWithoutProfile() {
   QCOMPARE(w.graph()->pointFreq()[6], 5000.0);
   for (double v : w.shownCurve()) QCOMPARE(v, 0.0);
 
-  // The menu: System with its seven commands, Help with About.
-  const QStringList expected = {"Connect ", "Disconnect", "Update Device", "OpenFile", "SaveFile", "中文", "Exit"};
+  // The menu: System with its seven commands and the equalizer import and
+  // export beside the files, Help with About.
+  const QStringList expected = {"Connect ", "Disconnect", "Update Device", "OpenFile", "SaveFile",
+                                "Import equalizer...", "Export equalizer...", "中文", "Exit"};
   QStringList texts;
   for (QAction* action : w.systemMenu()->actions()) texts << action->text();
   QCOMPARE(texts, expected);
@@ -600,17 +607,38 @@ void WindowTest::exitAndCloseSequence() {
   }
 }
 
+void WindowTest::demoKeepsOffTheRealProfile() {
+  const QString real = QSettings(QStringLiteral("Tarnovel"), QStringLiteral("KM730S")).fileName();
+  QString error;
+  const auto demo = ParsePanelOptions({QStringLiteral("km730s-panel"), QStringLiteral("--demo")}, &error);
+  QVERIFY(demo);
+  QCOMPARE(demo->settingsFile, DemoProfilePath());
+  QVERIFY(demo->settingsFile != real);
+  const auto given = ParsePanelOptions(
+      {QStringLiteral("km730s-panel"), QStringLiteral("--demo"), QStringLiteral("--settings=/tmp/x.ini")}, &error);
+  QVERIFY(given);
+  QCOMPARE(given->settingsFile, QStringLiteral("/tmp/x.ini"));
+  const auto plain = ParsePanelOptions({QStringLiteral("km730s-panel")}, &error);
+  QVERIFY(plain);
+  QVERIFY(plain->settingsFile.isEmpty());  // the real profile, as before
+}
+
 void WindowTest::aboutBoxRunsThroughTheHooks() {
   TestPanel p;
   int runs = 0;
   QString title;
   QStringList texts;
+  qreal iconWidth = 0;
   DialogHooks hooks;
   hooks.message = [](QWidget*, const QString&, const QString&) {};
   hooks.runDialog = [&](QDialog& dialog) {
     ++runs;
     title = dialog.windowTitle();
-    for (const QLabel* label : dialog.findChildren<QLabel*>()) texts << label->text();
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+      texts << label->text();
+      // The icon fits the small box.
+      if (!label->pixmap().isNull()) iconWidth = label->pixmap().deviceIndependentSize().width();
+    }
     return int(QDialog::Accepted);
   };
   p.window->SetDialogHooks(hooks);
@@ -621,7 +649,8 @@ void WindowTest::aboutBoxRunsThroughTheHooks() {
   p.window->MenuAction(kMenuAbout)->trigger();
   QCOMPARE(runs, 1);
   QCOMPARE(title, QStringLiteral("About KM730S"));
-  QVERIFY(texts.contains(QStringLiteral("KM730S 1.0 ")));
+  QVERIFY(texts.contains(QStringLiteral("KM730S %1 ").arg(QString::fromLatin1(kVersion))));
+  QCOMPARE(iconWidth, qreal(kAboutIconSize));
 }
 
 QTEST_MAIN(WindowTest)
