@@ -28,12 +28,12 @@ std::optional<std::string> EntryShownAs(const std::string& folder, const QString
 }  // namespace
 
 std::string LocalFileName(const QString& path) {
-  const QStringList parts = QFileInfo(path).absoluteFilePath().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  const QStringList components = QFileInfo(path).absoluteFilePath().split(QLatin1Char('/'), Qt::SkipEmptyParts);
   std::string local;
-  for (const QString& part : parts) {
-    std::string bytes = QFile::encodeName(part).toStdString();
-    if (part.contains(QChar::ReplacementCharacter)) {
-      if (const auto entry = EntryShownAs(local.empty() ? "/" : local, part)) bytes = *entry;
+  for (const QString& component : components) {
+    std::string bytes = QFile::encodeName(component).toStdString();
+    if (component.contains(QChar::ReplacementCharacter)) {
+      if (const auto entry = EntryShownAs(local.empty() ? "/" : local, component)) bytes = *entry;
     }
     local += '/' + bytes;
   }
