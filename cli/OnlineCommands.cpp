@@ -224,12 +224,8 @@ int RunLoad(const FileArgs& args, const GlobalOptions& options) {
     // As the panel opens a file: values into their ranges, then the shown channel's
     // reported preset becomes the current one and its bands the live bands, which
     // the sequence then sends.
-    EqModel& model = s.Model();
-    ClampToFieldRanges(model);
-    const int slot = SlotToShowAfterOpen(model);
-    SetCurrentPreset(model, slot);
-    LoadPresetBands(model, slot);
-    model.CommitLiveBands(slot);
+    ClampToFieldRanges(s.Model());
+    ApplyOpenedFile(s.Model());
     return SendAll(s, FileLoadSequence(s.Model()));
   });
 }

@@ -161,6 +161,14 @@ int SlotToShowAfterOpen(const EqModel& model) {
   return IsSlot(slot) ? slot : 0;
 }
 
+int ApplyOpenedFile(EqModel& model) {
+  const int slot = SlotToShowAfterOpen(model);
+  SetCurrentPreset(model, slot);
+  LoadPresetBands(model, slot);
+  model.CommitLiveBands(slot);
+  return slot;
+}
+
 int ChannelSelectionFromText(const std::string& text) {
   if (text.empty()) return kSelectA;
   long value = std::strtol(text.c_str(), nullptr, 10);
