@@ -1,8 +1,9 @@
 // Undo of a marker drag, from the Undo command to the receiver's
 // acknowledgement of the band it sends: the window, the link's queue and the
-// simulator on loopback (127.0.158.x, port 41158; run in its own network
-// namespace beside other runs).
+// simulator on loopback (127.0.158.x, a port free at the time, or
+// KM730S_BENCH_PORT).
 #include <benchmark/benchmark.h>
+#include "BenchEndpoints.h"
 #include "QtBenchmarkMain.h"
 
 #include <QTemporaryDir>
@@ -26,8 +27,8 @@ namespace {
 using namespace km730s;
 using namespace std::chrono_literals;
 
-constexpr uint16_t kPort = 41158;
 const Ipv4 kLocal{127, 0, 158, 1};
+const Ipv4 kReceiver{127, 0, 158, 2};
 
 // Counts acknowledgements as the link's receive thread reports them.
 struct AckClock {
@@ -76,8 +77,9 @@ bool WaitConnected(CPanelDlg& w) {
 void BM_UndoDragToAcknowledgement(benchmark::State& state) {
   SetLocalAddressOverride(kLocal);
   SimulatorOptions simOptions;
+  const uint16_t port = bench::RunPort({kLocal, kReceiver});
   simOptions.address = "127.0.158.2";
-  simOptions.port = kPort;
+  simOptions.port = port;
   simOptions.noReports = true;
   Simulator sim(simOptions);
   if (!sim.Start()) return state.SkipWithError("simulator did not start (run in a network namespace)");
@@ -85,7 +87,7 @@ void BM_UndoDragToAcknowledgement(benchmark::State& state) {
   PanelSettings settings(dir.filePath(QStringLiteral("bench.ini")));
   PanelOptions options;
   options.local = kLocal;
-  options.port = kPort;
+  options.port = port;
   auto window = std::make_unique<CPanelDlg>(settings, options, Language::kEnglish);
   CPanelDlg& w = *window;
   w.show();
