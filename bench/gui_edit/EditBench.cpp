@@ -1,8 +1,9 @@
 // Undo of a marker drag, from the Undo command to the receiver's
 // acknowledgement of the band it sends: the window, the link's queue and the
-// simulator on loopback (127.0.148.x, port 41148; run in its own network
-// namespace beside other runs).
+// simulator on loopback (127.0.158.x, a port free at the time, or
+// KM730S_BENCH_PORT).
 #include <benchmark/benchmark.h>
+#include "BenchEndpoints.h"
 #include "QtBenchmarkMain.h"
 
 #include <QTemporaryDir>
@@ -26,8 +27,8 @@ namespace {
 using namespace km730s;
 using namespace std::chrono_literals;
 
-constexpr uint16_t kPort = 41148;
-const Ipv4 kLocal{127, 0, 148, 1};
+const Ipv4 kLocal{127, 0, 158, 1};
+const Ipv4 kReceiver{127, 0, 158, 2};
 
 // Counts acknowledgements as the link's receive thread reports them.
 struct AckClock {
@@ -49,6 +50,10 @@ struct AckClock {
   int Count() {
     std::lock_guard lock(mutex);
     return count;
+  }
+  std::chrono::steady_clock::time_point Last() {
+    std::lock_guard lock(mutex);
+    return last;
   }
 };
 
@@ -72,8 +77,9 @@ bool WaitConnected(CPanelDlg& w) {
 void BM_UndoDragToAcknowledgement(benchmark::State& state) {
   SetLocalAddressOverride(kLocal);
   SimulatorOptions simOptions;
-  simOptions.address = "127.0.148.2";
-  simOptions.port = kPort;
+  const uint16_t port = bench::RunPort({kLocal, kReceiver});
+  simOptions.address = "127.0.158.2";
+  simOptions.port = port;
   simOptions.noReports = true;
   Simulator sim(simOptions);
   if (!sim.Start()) return state.SkipWithError("simulator did not start (run in a network namespace)");
@@ -81,15 +87,17 @@ void BM_UndoDragToAcknowledgement(benchmark::State& state) {
   PanelSettings settings(dir.filePath(QStringLiteral("bench.ini")));
   PanelOptions options;
   options.local = kLocal;
-  options.port = kPort;
+  options.port = port;
   auto window = std::make_unique<CPanelDlg>(settings, options, Language::kEnglish);
   CPanelDlg& w = *window;
-  AckClock acks;
-  QObject::connect(
-      &w.bridge(), &LinkBridge::bandAcknowledged, &w, [&acks](const QString&) { acks.Note(); }, Qt::DirectConnection);
   w.show();
   if (!QTest::qWaitForWindowExposed(&w)) return state.SkipWithError("window not shown");
   if (!w.OpenLink(sim.CurrentEndpoint().address) || !WaitConnected(w)) return state.SkipWithError("no link");
+  // The acknowledgement as the link's receive thread reads it.
+  AckClock acks;
+  w.link()->SetObserver([&acks](const DatagramEvent& e) {
+    if (e.direction == DatagramDirection::kReceived && e.text.starts_with("%E,")) acks.Note();
+  });
   w.SelectPreset(0);
   w.ToggleClearEq();
   w.link()->WaitUntilSent(5s);
@@ -103,7 +111,7 @@ void BM_UndoDragToAcknowledgement(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     w.Undo();
     if (!acks.WaitBeyond(seen, 2s)) return state.SkipWithError("no acknowledgement");
-    const double us = std::chrono::duration<double, std::micro>(acks.last - start).count();
+    const double us = std::chrono::duration<double, std::micro>(acks.Last() - start).count();
     micros.push_back(us);
     state.SetIterationTime(us / 1e6);
     w.link()->WaitUntilSent(2s);  // the pause after the band, before the next drag
@@ -111,6 +119,7 @@ void BM_UndoDragToAcknowledgement(benchmark::State& state) {
   std::sort(micros.begin(), micros.end());
   state.counters["median_us"] = micros[micros.size() / 2];
   state.counters["max_us"] = micros.back();
+  w.link()->SetObserver({});
   w.OnExit();
 }
 BENCHMARK(BM_UndoDragToAcknowledgement)->Iterations(100)->UseManualTime()->Unit(benchmark::kMicrosecond);

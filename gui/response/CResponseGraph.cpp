@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <algorithm>
+#include <cmath>
 
 #include "controls/Skin.h"
 #include "response/GraphGrid.h"
@@ -247,7 +248,10 @@ void CResponseGraph::PaintCurve(QPainter& painter, const PlotRect& plot) const {
 void CResponseGraph::PaintBandCurves(QPainter& painter, const PlotRect& plot) const {
   painter.setRenderHint(QPainter::Antialiasing, true);
   for (int b = 0; b < kEditableBands; ++b) {
-    const QPolygonF points = CurvePolygon(plot, bandCurves_[b]);
+    // A flat band would only paint over the 0 dB line.
+    const Curve& curve = bandCurves_[b];
+    if (std::all_of(curve.begin(), curve.end(), [](double v) { return std::abs(v) < 0.01; })) continue;
+    const QPolygonF points = CurvePolygon(plot, curve);
     if (points.size() < 2) continue;
     painter.setPen(QPen(BandCurveColour(b), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
     painter.drawPolyline(points);

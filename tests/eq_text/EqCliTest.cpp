@@ -1,5 +1,5 @@
 // km730s-ctl eq export / eq import on .dat files, and set-eq against the
-// simulator on loopback (127.0.149.2, port 41149), run as the built program.
+// simulator on loopback (127.0.159.2, port 41159), run as the built program.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -133,8 +133,8 @@ TEST(EqCli, ErrorsExitAsTheOtherCommands) {
 
 TEST(EqCli, SetEqSendsTheBandsToTheReceiver) {
   SimulatorOptions options;
-  options.address = "127.0.149.2";
-  options.port = 41149;
+  options.address = "127.0.159.2";
+  options.port = 41159;
   options.noReports = true;
   Simulator sim(options);
   std::string error;
@@ -142,7 +142,7 @@ TEST(EqCli, SetEqSendsTheBandsToTheReceiver) {
   TempDir dir;
   Write(dir.File("room.txt"), kRoom);
   Write(dir.File("bad.txt"), "Filter 1: ON AP Fc 80 Hz Q 1\n");
-  const std::vector<std::string> link = {"--local", "127.0.149.1", "--receiver", "127.0.149.2", "--port", "41149"};
+  const std::vector<std::string> link = {"--local", "127.0.159.1", "--receiver", "127.0.159.2", "--port", "41159"};
   auto ctl = [&](std::vector<std::string> args) {
     args.insert(args.end(), link.begin(), link.end());
     return Ctl(args);

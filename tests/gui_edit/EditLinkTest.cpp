@@ -1,7 +1,7 @@
 // Undo and redo of every kind of step, through the real link against the real
 // simulator on loopback: after each undo the receiver holds what it held
 // before the action, after each redo what the action left, and the redo sends
-// what the action sent. Loopback 127.0.147.x, port 41147.
+// what the action sent. Loopback 127.0.157.x, port 41157.
 #include <QtTest>
 #include <functional>
 #include <string>
@@ -18,8 +18,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr uint16_t kPort = 41147;
-const Ipv4 kLocal{127, 0, 147, 1};
+constexpr uint16_t kPort = 41157;
+const Ipv4 kLocal{127, 0, 157, 1};
 
 // What the receiver and the window agree on: the live bands 1 to 7 of both
 // channels, gains and feedback. (The receiver files a band under the preset
@@ -91,7 +91,7 @@ struct SimPanel {
 
   static SimulatorOptions SimOptions(int lastOctet) {
     SimulatorOptions options;
-    options.address = "127.0.147." + std::to_string(lastOctet);
+    options.address = "127.0.157." + std::to_string(lastOctet);
     options.port = kPort;
     options.noReports = true;
     return options;
