@@ -1,5 +1,7 @@
 #include "sim/Simulator.h"
 
+#include <sstream>
+
 #include "sim/SimReceiver.h"
 #include "sim/SimulatorGroup.h"
 
@@ -38,8 +40,10 @@ void Simulator::Stop() {
 }
 
 bool Simulator::Execute(std::string_view line, std::string* error) {
-  if (line.find_first_not_of(" \t\r\n") == std::string_view::npos) return true;
-  if (line.substr(line.find_first_not_of(" \t")).starts_with("quit")) {
+  std::istringstream in{std::string(line)};
+  std::string verb;
+  in >> verb;
+  if (verb == "quit") {
     quit_ = true;
     return true;
   }
