@@ -5,8 +5,8 @@
 
 namespace km730s {
 
-constexpr int kBands = 10;          // bands per preset record set
-constexpr int kEditableBands = 7;   // bands the panel edits and draws
+constexpr int kBands = 10;         // bands per preset record set
+constexpr int kEditableBands = 7;  // bands the panel edits and draws
 
 enum FilterType : uint8_t { kPara = 0, kLowShelf = 1, kHighShelf = 2 };
 
@@ -34,6 +34,14 @@ inline void CopyBandValues(BandParams& to, const BandParams& from) {
   to.gainStep = from.gainStep;
   to.qStep = from.qStep;
   to.reserved2 = from.reserved2;
+  to.filterType = from.filterType;
+}
+
+// The four fields the wire carries (frequency, Q, gain, type); the rest stays.
+inline void CopyWireBand(BandParams& to, const BandParams& from) {
+  to.frequency = from.frequency;
+  to.qStep = from.qStep;
+  to.gainStep = from.gainStep;
   to.filterType = from.filterType;
 }
 

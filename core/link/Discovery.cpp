@@ -54,7 +54,7 @@ bool DeviceSearch::Start(uint16_t port, std::string* error) {
   stop_ = false;
   running_ = true;
   receiver_ = std::thread([this] { ReceiveLoop(); });
-  sweeper_ = std::thread([this, local, port] { SweepLoop(local, port); });
+  sweeper_ = std::thread([this, local, port, extra = extraTargets_] { SweepLoop(local, port, extra); });
   return true;
 }
 
@@ -68,14 +68,20 @@ void DeviceSearch::Stop() {
   running_ = false;
 }
 
-void DeviceSearch::SweepLoop(Ipv4 local, uint16_t port) {
+void DeviceSearch::SweepLoop(Ipv4 local, uint16_t port, std::vector<Ipv4> extra) {
   const auto send = [this](const Endpoint& to, std::string_view message) {
     return socket_.SendTo(to, message) == static_cast<long>(message.size());
   };
+  const std::string request = BuildDiscoveryRequest(local, port);
+  for (const Ipv4& address : extra) {
+    if (stop_) break;
+    send(Endpoint{address, port}, request);
+  }
   const auto progress = [this](int host) {
     if (callbacks_.onProgress) callbacks_.onProgress(host, kLastSweepHost);
   };
-  const int sent = RunSweep(local, port, send, kSweepPause, [this] { return stop_.load(); }, progress);
+  const int sent = RunSweep(
+      local, port, send, kSweepPause, [this] { return stop_.load(); }, progress);
   sent_ = sent;
   {
     std::lock_guard lock(mutex_);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "link/DiscoveryFrames.h"
 #include "link/UdpSocket.h"
@@ -56,6 +57,9 @@ class DeviceSearch {
   bool Running() const { return running_; }
   // Where the local address comes from; GetLocalAddress unless replaced.
   void SetLocalAddressSource(std::function<bool(Ipv4&)> source) { localAddress_ = std::move(source); }
+  // Receivers asked as well, before the sweep: known ones outside the /24.
+  // Takes effect at the next Start.
+  void SetExtraTargets(std::vector<Ipv4> addresses) { extraTargets_ = std::move(addresses); }
 
   // Waits until the sweep has sent its last request (or was stopped).
   bool WaitForSweep(std::chrono::milliseconds timeout);
@@ -67,10 +71,11 @@ class DeviceSearch {
 
  private:
   void ReceiveLoop();
-  void SweepLoop(Ipv4 local, uint16_t port);
+  void SweepLoop(Ipv4 local, uint16_t port, std::vector<Ipv4> extra);
 
   SearchCallbacks callbacks_;
   std::function<bool(Ipv4&)> localAddress_ = [](Ipv4& out) { return GetLocalAddress(out); };
+  std::vector<Ipv4> extraTargets_;
   UdpSocket socket_;
   std::thread receiver_;
   std::thread sweeper_;

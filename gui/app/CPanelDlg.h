@@ -18,14 +18,17 @@
 #include "eq/EqEditing.h"
 #include "eq/EqModel.h"
 #include "link/Link.h"
+#include "link/OfflineEdits.h"
 
 class QAction;
+class QLabel;
 class QMenu;
 
 namespace km730s {
 
 class CAddressEdit;
 class CFader;
+class CLinkLogDlg;
 class CResponseGraph;
 class CSkinButton;
 class CTipLabel;
@@ -129,6 +132,19 @@ class CPanelDlg : public QMainWindow {
   void OnApplyAddress();
   // --- end of the live link ------------------------------------------------
 
+  // --- reconnect, offline edits, link log (ReconnectHandlers.cpp, LinkLogMenu.cpp)
+  // The System menu switch, stored in the profile (off when missing).
+  bool AutoReconnect() const { return autoReconnect_; }
+  void SetAutoReconnect(bool on);
+  // The View menu's link log window, created when first shown.
+  void ShowLinkLog();
+  CLinkLogDlg* linkLog() const { return linkLog_; }
+  // The short link status text at the right of the menu bar.
+  QLabel* linkStatusLabel() const { return linkStatus_; }
+  QMenu* viewMenu() const { return viewMenu_; }
+  const OfflineEditTracker& offlineEdits() const { return offlineEdits_; }
+  // --- end of reconnect -----------------------------------------------------
+
   // Lights the bottom n segments of meter 1 (A) or 2 (B).
   void ShowLevel(int segments, int meter);
   // The connection indicator: pressed with the connected text, or released.
@@ -231,6 +247,22 @@ class CPanelDlg : public QMainWindow {
   void OnLinkLost();
   void OnSocketError();
 
+  // Reconnect, offline edits, remembered receivers, link log
+  // (ReconnectHandlers.cpp, LinkLogMenu.cpp).
+  void CreateLinkMenus();
+  void ApplyLinkLanguage();
+  void ConnectReconnectHandlers();
+  void InstallLinkObserver();
+  void MarkLinkDown();
+  void OnReadBackStarts(const StatusReply& reply);
+  void OnReadBackDone();
+  void AskAboutOfflineEdits();
+  void SendOfflineEdits();
+  void RefreshFromModel();
+  QString DescribeOfflineEdits(const OfflineEdits& edits) const;
+  void RememberOpenedReceiver();
+  void ShowLinkStatus(const QString& text);
+
   void OnLinkTimer();
   void RunCloseSequence();
   void ShowAbout();
@@ -265,6 +297,13 @@ class CPanelDlg : public QMainWindow {
 
   QMenu* systemMenu_ = nullptr;
   QMenu* helpMenu_ = nullptr;
+  QMenu* viewMenu_ = nullptr;
+  QLabel* linkStatus_ = nullptr;
+  CLinkLogDlg* linkLog_ = nullptr;
+  bool autoReconnect_ = false;
+  bool askingAboutEdits_ = false;
+  bool everConnected_ = false;  // a read-back has started once
+  OfflineEditTracker offlineEdits_;
   std::map<int, QAction*> actions_;
 
   QTimer linkTimer_;

@@ -6,6 +6,7 @@
 
 #include "app/CAddressEdit.h"
 #include "app/CPanelDlg.h"
+#include "app/PanelSettings.h"
 #include "controls/CSkinButton.h"
 #include "link/Frame.h"
 #include "search/CSearchDlg.h"
@@ -63,6 +64,7 @@ void CPanelDlg::OnConnect() {
   setup.language = language_;
   setup.port = linkPort_;
   setup.hooks = hooks_;
+  setup.remembered = settings_.ReadReceivers();
   CSearchDlg dialog(setup, this);
   if (options_.searchOnOpen) QTimer::singleShot(0, &dialog, &CSearchDlg::OnSearch);
   const int code = RunModal(hooks_, dialog);
@@ -95,6 +97,7 @@ void CPanelDlg::OnDisconnect() {
   // Without a link there is no socket to send the report switch through.
   if (!link_) return;
   const bool wasConnected = IsConnected();
+  if (wasConnected) MarkLinkDown();
   link_->Disconnect();
   if (wasConnected) SetLinkIndicator(false, false);
 }

@@ -32,7 +32,12 @@ void CPanelDlg::ConnectLinkHandlers() {
   connect(&bridge_, &LinkBridge::stateNotice, this, &CPanelDlg::OnStateNotice, kQueued);
   connect(&bridge_, &LinkBridge::addressReply, this, &CPanelDlg::OnAddressReply, kQueued);
   connect(
-      &bridge_, &LinkBridge::reportsResumed, this, [this] { SetLinkIndicator(true, true); }, kQueued);
+      &bridge_, &LinkBridge::reportsResumed, this,
+      [this] {
+        SetLinkIndicator(true, true);
+        offlineEdits_.LinkResumed();
+      },
+      kQueued);
   connect(&bridge_, &LinkBridge::reportSilence, this, &CPanelDlg::OnReportSilence, kQueued);
   connect(&bridge_, &LinkBridge::connectFailed, this, &CPanelDlg::OnConnectFailed, kQueued);
   connect(&bridge_, &LinkBridge::addressChanged, this, &CPanelDlg::OnAddressChanged, kQueued);
@@ -53,6 +58,7 @@ void CPanelDlg::SetLinkIndicator(bool lit, bool connectText) {
 }
 
 void CPanelDlg::OnStatusReply(const StatusReply& reply, bool completedConnect) {
+  if (completedConnect) OnReadBackStarts(reply);
   ApplyStatusReply(model_, reply);
   // The first reply only completes the connect; the read-back it started
   // ends with a second status request whose reply refreshes the window.
@@ -62,6 +68,7 @@ void CPanelDlg::OnStatusReply(const StatusReply& reply, bool completedConnect) {
   ShowPreset(model_.link.reportedPreset[model_.ShownChannel()]);
   SetChannelControlsFromModel();
   SetLinkIndicator(IsConnected(), true);
+  OnReadBackDone();
 }
 
 void CPanelDlg::OnPresetReply(const PresetReply& reply) { ApplyPresetReply(model_, reply); }
@@ -91,6 +98,7 @@ void CPanelDlg::OnAddressReply(const AddressReply& reply) {
 }
 
 void CPanelDlg::OnReportSilence() {
+  MarkLinkDown();
   SetLinkIndicator(false, false);
   ShowLevel(0, 1);
   ShowLevel(0, 2);
@@ -107,6 +115,7 @@ void CPanelDlg::OnAddressChanged() {
 }
 
 void CPanelDlg::OnLinkLost() {
+  MarkLinkDown();
   SetLinkIndicator(false, false);
   Warn(QString::fromLatin1(kLinkLostText));
 }

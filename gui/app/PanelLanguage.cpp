@@ -29,6 +29,7 @@ void CPanelDlg::CreateMenus() {
       {kMenuAbout, &CPanelDlg::ShowAbout},
   };
   for (const auto& h : handlers) connect(actions_[h.command], &QAction::triggered, this, h.handler);
+  CreateLinkMenus();
 }
 
 void CPanelDlg::ApplyLanguage(Language language) {
@@ -37,6 +38,7 @@ void CPanelDlg::ApplyLanguage(Language language) {
   systemMenu_->setTitle(SystemMenuTitle(language));
   for (const MenuItemText& item : SystemMenuItems()) actions_[item.command]->setText(MenuText(item, language));
   helpMenu_->setTitle(HelpMenuTitle(language));
+  ApplyLinkLanguage();
   for (const ControlTextEntry& entry : ControlTexts()) {
     QWidget* control = Control(entry.id);
     const QString text = ControlText(entry.id, language);

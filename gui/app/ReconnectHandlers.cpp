@@ -1,0 +1,105 @@
+// The link through a loss: the settings at the moment it went down, the
+// question when a reconnect's read-back finds edits made meanwhile, the
+// reconnect switch, and the receivers remembered for the search dialog.
+#include <QAction>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/CPanelDlg.h"
+#include "app/PanelSettings.h"
+#include "link/Frame.h"
+#include "search/RememberedReceivers.h"
+
+namespace km730s {
+
+void CPanelDlg::SetAutoReconnect(bool on) {
+  autoReconnect_ = on;
+  settings_.WriteAutoReconnect(on);
+  if (QAction* action = MenuAction(kMenuAutoReconnect); action && action->isChecked() != on) action->setChecked(on);
+}
+
+void CPanelDlg::MarkLinkDown() {
+  // Before the first connect the model holds no receiver's settings to keep.
+  if (!link_ || !everConnected_) return;
+  offlineEdits_.LinkDown(model_, link_->Receiver());
+}
+
+void CPanelDlg::OnReadBackStarts(const StatusReply& reply) {
+  everConnected_ = true;
+  // Before the reply is applied: the model still holds ours.
+  offlineEdits_.ReadBackStarts(model_, reply, link_->Receiver());
+  RememberOpenedReceiver();
+}
+
+void CPanelDlg::OnReadBackDone() {
+  if (!offlineEdits_.QuestionPending() || askingAboutEdits_) return;
+  // Asked once the window shows the receiver's state, outside the handler.
+  askingAboutEdits_ = true;
+  QTimer::singleShot(0, this, &CPanelDlg::AskAboutOfflineEdits);
+}
+
+QString CPanelDlg::DescribeOfflineEdits(const OfflineEdits& edits) const {
+  QStringList items;
+  for (int c = 0; c < kChannels; ++c) {
+    const QString channel = c == 0 ? QStringLiteral("A") : QStringLiteral("B");
+    const ChannelEdits& e = edits.channels[c];
+    if (e.slot) items << LinkTextOf(LinkText::kEditsSlot, language_).arg(channel);
+    for (int b = 0; b < kBands; ++b) {
+      // A new slot brings all its bands; naming each would say nothing more.
+      if (e.bands[b] && !e.slot)
+        items << LinkTextOf(LinkText::kEditsBand, language_).arg(channel + QString::number(b + 1));
+    }
+    if (e.gain) items << LinkTextOf(LinkText::kEditsGain, language_).arg(channel);
+    if (e.feedback) items << LinkTextOf(LinkText::kEditsFeedback, language_).arg(channel);
+  }
+  return items.join(language_ == Language::kChinese ? QStringLiteral("、") : QStringLiteral(", "));
+}
+
+void CPanelDlg::AskAboutOfflineEdits() {
+  askingAboutEdits_ = false;
+  if (!offlineEdits_.QuestionPending() || closing_) return;
+  QMessageBox box(QMessageBox::Question, LinkTextOf(LinkText::kEditsTitle, language_),
+                  LinkTextOf(LinkText::kEditsQuestion, language_).arg(DescribeOfflineEdits(offlineEdits_.Edits())),
+                  QMessageBox::NoButton, this);
+  QPushButton* keep = box.addButton(LinkTextOf(LinkText::kEditsKeep, language_), QMessageBox::RejectRole);
+  QPushButton* send = box.addButton(LinkTextOf(LinkText::kEditsSend, language_), QMessageBox::AcceptRole);
+  box.setDefaultButton(keep);
+  box.setEscapeButton(keep);
+  if (hooks_.runDialog) {
+    hooks_.runDialog(box);
+  } else {
+    box.exec();
+  }
+  if (box.clickedButton() == send) {
+    SendOfflineEdits();
+  } else {
+    // The read-back already put the receiver's settings in the model.
+    offlineEdits_.Settle();
+  }
+}
+
+void CPanelDlg::SendOfflineEdits() {
+  const OfflineEdits edits = offlineEdits_.Edits();
+  RestoreOfflineEdits(model_, offlineEdits_.Ours(), edits);
+  offlineEdits_.Settle();
+  RefreshFromModel();
+  // Built after the window took the model, so what goes out is what it shows.
+  Send(OfflineEditSequence(model_, edits));
+}
+
+void CPanelDlg::RefreshFromModel() {
+  ShowPreset(model_.Bank(model_.ShownChannel()).currentPreset);
+  SetChannelControlsFromModel();
+}
+
+void CPanelDlg::RememberOpenedReceiver() {
+  Ipv4 octets{};
+  if (!ParseIpv4(receiverAddress_.toStdString(), octets)) return;
+  std::vector<DeviceEntry> receivers = settings_.ReadReceivers();
+  RememberReceiver(receivers, DeviceEntry{Endpoint{octets, 0}.AddressText(), Dec05(linkPort_), model_.link.Model(),
+                                          model_.link.Name()});
+  settings_.WriteReceivers(receivers);
+}
+
+}  // namespace km730s
