@@ -169,6 +169,8 @@ CSkinButton* CSearchDlg::Button(int id) const {
       return openButton_;
     case kIdOffline:
       return offlineButton_;
+    case kIdOpenAddress:
+      return openAddressButton_;
     default:
       return nullptr;
   }
