@@ -1,104 +1,118 @@
 // Discovery, address change and firmware update commands of km730s-ctl.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <thread>
 #include <string>
-#include <vector>
+#include <thread>
 
+#include "cli/ArgChecks.h"
 #include "cli/CliCommand.h"
+#include "cli/DiscoverySupport.h"
+#include "cli/Interrupt.h"
 #include "cli/OfflineSupport.h"
+#include "cli/Progress.h"
 #include "link/Discovery.h"
 #include "link/Frame.h"
+#include "util/Json.h"
+#include "util/TerminalText.h"
 
 namespace km730s::cli {
-
-int RunUpdate(const std::vector<std::string>& args, const GlobalOptions& options);  // UpdateCommand.cpp
-int RunSetIp(const std::vector<std::string>& args, const GlobalOptions& options);   // SetIpCommand.cpp
-
 namespace {
 
 using offline::Failure;
-using offline::UsageError;
-
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20 || u >= 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 void PrintJson(const DeviceTable& table) {
-  std::printf("[");
-  const char* separator = "\n";
+  Json rows = Json::array();
   for (const DeviceEntry& row : table.Rows()) {
-    std::printf("%s  {\"address\": %s, \"port\": %ld, \"model\": %s, \"name\": %s}", separator,
-                JsonString(row.address).c_str(), LeadingInt(row.port), JsonString(row.model).c_str(),
-                JsonString(row.name).c_str());
-    separator = ",\n";
+    rows.push_back(
+        Json{{"address", row.address}, {"port", LeadingInt(row.port)}, {"model", row.model}, {"name", row.name}});
   }
-  std::printf("%s]\n", table.Count() ? "\n" : "");
+  std::printf("%s\n", DumpJson(rows).c_str());
 }
 
-int RunDiscover(const std::vector<std::string>& args, const GlobalOptions& options) {
-  bool json = false;
-  double seconds = 2.0;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--json") {
-      json = true;
-    } else if (args[i] == "--seconds" && i + 1 < args.size()) {
-      char* end = nullptr;
-      seconds = std::strtod(args[++i].c_str(), &end);
-      if (*end != '\0' || !(seconds >= 0) || seconds > 600) return UsageError("--seconds takes 0 to 600");
-    } else {
-      return UsageError("discover takes [--seconds N] [--json]");
-    }
+void PrintRow(const std::string& address, const std::string& port, const std::string& model, const std::string& name) {
+  std::printf("%-16s %-6s %-8s %s\n", TerminalText(address).c_str(), TerminalText(port).c_str(),
+              TerminalText(model).c_str(), TerminalText(name).c_str());
+}
+
+// Without --local the sweep covers the /24 of the host name's address; a
+// loopback one finds only simulators, which is rarely what was meant.
+void WarnOfLoopbackSweep(const GlobalOptions& options) {
+  Ipv4 local{};
+  if (options.local || !GetLocalAddress(local) || local[0] != 127) return;
+  offline::Warn("the host name resolves to " + Endpoint{local, 0}.AddressText() + ", a loopback address: only " +
+                std::to_string(local[0]) + "." + std::to_string(local[1]) + "." + std::to_string(local[2]) +
+                ".0/24 on this computer is searched; give --local ADDR to search a network");
+}
+
+// Waits `limit` unless Ctrl+C comes first; false when it came.
+bool WaitUninterrupted(std::chrono::steady_clock::duration limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (Interrupted()) return false;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        std::chrono::milliseconds(20), deadline - std::chrono::steady_clock::now()));
   }
+  return !Interrupted();
+}
+
+struct DiscoverArgs {
+  double seconds = 2.0;
+  bool json = false;
+};
+
+int RunDiscover(const DiscoverArgs& args, const GlobalOptions& options) {
+  WarnOfLoopbackSweep(options);
+  InterruptScope interrupt;
+  Progress progress("hosts", false);
   SearchCallbacks callbacks;
-  if (!json) {
-    std::printf("%-16s %-6s %-8s %s\n", "ADDRESS", "PORT", "MODEL", "NAME");
+  callbacks.onProgress = [&progress](int host, int lastHost) {
+    progress.Show(static_cast<uint32_t>(host - kFirstSweepHost + 1),
+                  static_cast<uint32_t>(lastHost - kFirstSweepHost + 1));
+  };
+  if (!args.json) {
+    PrintRow("ADDRESS", "PORT", "MODEL", "NAME");
     // Rows are printed as they arrive, from the search's receive thread.
     callbacks.onDevice = [](const DeviceEntry& row) {
-      std::printf("%-16s %-6s %-8s %s\n", row.address.c_str(), row.port.c_str(), row.model.c_str(),
-                  row.name.c_str());
+      PrintRow(row.address, row.port, row.model, row.name);
       std::fflush(stdout);
     };
   }
   DeviceSearch search(callbacks);
   std::string error;
   if (!search.Start(options.port, &error)) return Failure(error);
-  search.WaitForSweep(std::chrono::seconds(30));
+  bool whole = true;
+  while (!search.WaitForSweep(std::chrono::milliseconds(50))) {
+    if (Interrupted()) {
+      whole = false;
+      break;
+    }
+  }
   // Late replies still count for the time asked for after the last request.
-  std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
+  whole = whole && WaitUninterrupted(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(args.seconds)));
   search.Stop();
+  progress.Finish();
+  if (!whole) return Cancelled();
   const DeviceTable table = search.Table();
-  if (json) PrintJson(table);
+  if (args.json) PrintJson(table);
   if (table.Count() == 0) return Failure("no receiver answered");
   return kExitOk;
 }
 
-constexpr CliCommand kCommands[] = {
-    {"discover", "[--seconds N] [--json]",
-     "sweep the local /24 for receivers and list each once (listening N s after the sweep, default 2)",
-     RunDiscover},
-    {"set-ip", "NEW_ADDRESS", "give the receiver a new address (same port, name and model); prints ADDRESS:PORT",
-     RunSetIp},
-    {"update", "FILE.bin", "transfer a firmware image to the receiver, with a progress bar on stderr", RunUpdate},
-};
-
 }  // namespace
 
-std::span<const CliCommand> DiscoveryCommands() { return kCommands; }
+void AddDiscoveryCommands(CommandSet& set) {
+  set.Add<DiscoverArgs>(
+      "discover", "[--seconds S] [--json]",
+      "sweep the local /24 for receivers and list each once (listening S s after the sweep, default 2)", RunDiscover,
+      [](CLI::App& c, DiscoverArgs& a) {
+        c.add_option("--seconds", a.seconds, "how long to listen after the sweep")
+            ->check(SecondsIn(0, 600))
+            ->capture_default_str();
+        c.add_flag("--json", a.json, "one JSON list of {address, port, model, name}");
+      });
+  AddSetIpCommand(set);
+  AddUpdateCommand(set);
+}
 
 }  // namespace km730s::cli

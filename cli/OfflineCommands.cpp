@@ -14,15 +14,25 @@ namespace {
 using offline::Failure;
 using offline::UsageError;
 
-int RunFrame(const std::vector<std::string>& args, const GlobalOptions&) {
-  if (args.empty()) return UsageError("frame needs a LETTER");
-  const std::string& letter = args[0];
-  if (letter.size() != 1 || !std::isupper(static_cast<unsigned char>(letter[0])))
-    return UsageError("frame: LETTER must be one uppercase letter A-Z");
-  MessageBuilder builder(letter[0]);
-  for (std::size_t i = 1; i < args.size(); ++i) builder.Field(args[i]);
+struct FrameArgs {
+  std::string letter;
+  std::vector<std::string> fields;
+};
+
+int RunFrame(const FrameArgs& args, const GlobalOptions&) {
+  MessageBuilder builder(args.letter[0]);
+  for (const std::string& field : args.fields) builder.Field(field);
   std::printf("%s\n", builder.Finish().c_str());
   return kExitOk;
+}
+
+CLI::Validator UppercaseLetter() {
+  return CLI::Validator(
+      [](const std::string& text) -> std::string {
+        if (text.size() == 1 && std::isupper(static_cast<unsigned char>(text[0]))) return {};
+        return "takes one uppercase letter A-Z, not \"" + text + "\"";
+      },
+      "A-Z");
 }
 
 // Why a message does not validate, in the order the check runs.
@@ -37,31 +47,33 @@ std::string RejectReason(const std::string& message) {
   return "checksum " + work.substr(work.size() - 4) + " does not match " + expected;
 }
 
-int RunCheck(const std::vector<std::string>& args, const GlobalOptions&) {
-  if (args.size() != 1) return UsageError("check takes exactly one MESSAGE");
-  const auto inner = ValidateMessage(args[0]);
-  if (!inner) return Failure("invalid message: " + RejectReason(args[0]));
+struct CheckArgs {
+  std::string message;
+};
+
+int RunCheck(const CheckArgs& args, const GlobalOptions&) {
+  const auto inner = ValidateMessage(args.message);
+  if (!inner) return Failure("invalid message: " + RejectReason(args.message));
   std::printf("%s\n", inner->c_str());
   return kExitOk;
 }
 
-const CliCommand kOfflineCommands[] = {
-    {"frame", "LETTER [FIELD ...]",
-     "print the complete message: \"%\", the letter, each field followed by \",\", the checksum, \"#\"", RunFrame},
-    {"check", "MESSAGE", "print the inner text of MESSAGE and exit 0 if its frame and checksum are valid, else exit 1",
-     RunCheck},
-    {"curve", "--band FREQ,GAIN,Q,TYPE [--band ...] | --dat FILE --channel A|B --preset 1..10",
-     "print the summed response of up to 7 bands as 241 lines FREQUENCY<TAB>DB "
-     "(FREQ 20..20000 Hz, GAIN -15..15 dB, Q 0.2..20.0, TYPE PARA, LSHF or HSHF)",
-     offline::RunCurve},
-    {"dat", "show FILE [--json] | factory FILE",
-     "show: print a preset file as stored (--json: one JSON object); "
-     "factory: write the factory state, reference files included, to FILE",
-     offline::RunDat},
-};
-
 }  // namespace
 
-std::span<const CliCommand> OfflineCommands() { return kOfflineCommands; }
+void AddOfflineCommands(CommandSet& set) {
+  set.Add<FrameArgs>("frame", "LETTER [FIELD ...]",
+                     "print the complete message: \"%\", the letter, each field followed by \",\", the checksum, \"#\"",
+                     RunFrame, [](CLI::App& c, FrameArgs& a) {
+                       c.add_option("LETTER", a.letter, "the message letter")->required()->check(UppercaseLetter());
+                       c.add_option("FIELD", a.fields, "the fields, in order");
+                     });
+  set.Add<CheckArgs>("check", "MESSAGE",
+                     "print the inner text of MESSAGE and exit 0 if its frame and checksum are valid, else exit 1",
+                     RunCheck, [](CLI::App& c, CheckArgs& a) {
+                       c.add_option("MESSAGE", a.message, "a whole message, \"%\" to \"#\"")->required();
+                     });
+  offline::AddCurveCommand(set);
+  offline::AddDatCommands(set);
+}
 
 }  // namespace km730s::cli

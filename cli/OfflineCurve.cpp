@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/ArgChecks.h"
 #include "cli/OfflineSupport.h"
 #include "eq/PresetFile.h"
 #include "response/FilterMath.h"
@@ -60,43 +61,26 @@ std::optional<BandParams> ParseBand(const std::string& text, std::string* error)
 }
 
 struct CurveArgs {
+  std::vector<std::string> bandTexts;
   std::vector<BandParams> bands;
-  std::string dat, channel, preset;
+  std::string dat, channel;
+  int preset = 0;
 };
 
-// Fills args from the command line; returns an error text, empty on success.
-std::string ParseArgs(const std::vector<std::string>& in, CurveArgs& out) {
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    const std::string& option = in[i];
-    std::string* target = option == "--dat"       ? &out.dat
-                          : option == "--channel" ? &out.channel
-                          : option == "--preset"  ? &out.preset
-                                                  : nullptr;
-    if (option != "--band" && target == nullptr) return "curve: unknown argument \"" + option + "\"";
-    if (i + 1 >= in.size()) return "curve: " + option + " needs a value";
-    const std::string& value = in[++i];
-    if (target != nullptr) {
-      if (!target->empty()) return "curve: " + option + " given twice";
-      *target = value;
-      continue;
-    }
+// Reads the bands and checks the combination; returns an error text, empty on success.
+std::string CheckArgs(CurveArgs& args) {
+  for (const std::string& text : args.bandTexts) {
     std::string error;
-    const auto band = ParseBand(value, &error);
+    const auto band = ParseBand(text, &error);
     if (!band) return error;
-    out.bands.push_back(*band);
+    args.bands.push_back(*band);
   }
-  const bool fromFile = !out.dat.empty() || !out.channel.empty() || !out.preset.empty();
-  if (fromFile && !out.bands.empty()) return "curve takes either --band or --dat, not both";
-  if (!fromFile && out.bands.empty()) return "curve needs --band FREQ,GAIN,Q,TYPE or --dat FILE";
-  if (out.bands.size() > kEditableBands) return "curve takes at most 7 bands";
-  if (fromFile) {
-    if (out.dat.empty() || out.channel.empty() || out.preset.empty())
-      return "curve --dat needs --channel A|B and --preset 1..10";
-    if (out.channel != "A" && out.channel != "B" && out.channel != "a" && out.channel != "b")
-      return "--channel takes A or B";
-    const auto preset = ParseWhole(out.preset);
-    if (!preset || *preset < 1 || *preset > kSlots) return "--preset takes 1 to 10";
-  }
+  const bool fromFile = !args.dat.empty() || !args.channel.empty() || args.preset != 0;
+  if (fromFile && !args.bands.empty()) return "curve takes either --band or --dat, not both";
+  if (!fromFile && args.bands.empty()) return "curve needs --band FREQ,GAIN,Q,TYPE or --dat FILE";
+  if (args.bands.size() > kEditableBands) return "curve takes at most 7 bands";
+  if (fromFile && (args.dat.empty() || args.channel.empty() || args.preset == 0))
+    return "curve --dat needs --channel A|B and --preset 1..10";
   return {};
 }
 
@@ -117,11 +101,9 @@ void PrintCurve(const Curve& curve) {
   }
 }
 
-}  // namespace
-
-int RunCurve(const std::vector<std::string>& args, const GlobalOptions&) {
-  CurveArgs parsed;
-  if (const std::string error = ParseArgs(args, parsed); !error.empty()) return UsageError(error);
+int RunCurve(const CurveArgs& given, const GlobalOptions&) {
+  CurveArgs parsed = given;
+  if (const std::string error = CheckArgs(parsed); !error.empty()) return UsageError(error);
   std::array<BandParams, kBands> bands{};
   for (BandParams& band : bands) band = {50, 15, 20, 0, 0, kPara, 0};  // flat filler
   if (parsed.dat.empty()) {
@@ -129,12 +111,26 @@ int RunCurve(const std::vector<std::string>& args, const GlobalOptions&) {
   } else {
     EqModel model = FactoryModel();
     if (const int code = OpenForShow(model, parsed.dat); code != kExitOk) return code;
-    const int channel = (parsed.channel == "A" || parsed.channel == "a") ? 0 : 1;
-    const int slot = static_cast<int>(*ParseWhole(parsed.preset)) - 1;
-    for (int b = 0; b < kBands; ++b) bands[b] = model.Bank(channel).Preset(slot, b);
+    const int channel = parsed.channel == "A" ? 0 : 1;
+    for (int b = 0; b < kBands; ++b) bands[b] = model.Bank(channel).Preset(parsed.preset - 1, b);
   }
   PrintCurve(SummedResponse(bands.data()));
   return kExitOk;
+}
+
+}  // namespace
+
+void AddCurveCommand(CommandSet& set) {
+  set.Add<CurveArgs>(
+      "curve", "--band FREQ,GAIN,Q,TYPE [--band ...] | --dat FILE --channel A|B --preset 1..10",
+      "print the summed response of up to 7 bands as 241 lines FREQUENCY<TAB>DB "
+      "(FREQ 20..20000 Hz, GAIN -15..15 dB, Q 0.2..20.0, TYPE PARA, LSHF or HSHF)",
+      RunCurve, [](CLI::App& c, CurveArgs& a) {
+        c.add_option("--band", a.bandTexts, "FREQ,GAIN,Q,TYPE, once per band")->type_name("FREQ,GAIN,Q,TYPE");
+        c.add_option("--dat", a.dat, "a preset file instead of bands")->type_name("FILE");
+        c.add_option("--channel", a.channel, "the file's channel")->transform(OneOf({"A", "B"}));
+        c.add_option("--preset", a.preset, "the file's preset slot")->transform(WholeIn(1, kSlots));
+      });
 }
 
 }  // namespace km730s::cli::offline

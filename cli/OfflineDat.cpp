@@ -6,6 +6,7 @@
 #include "cli/OfflineSupport.h"
 #include "eq/PresetFile.h"
 #include "eq/StateJson.h"
+#include "util/TerminalText.h"
 
 namespace km730s::cli::offline {
 namespace {
@@ -22,14 +23,6 @@ std::string TypeName(uint8_t type) {
 std::string SlotLabel(int32_t index) {
   if (index < 0 || index >= kSlots) return "index " + std::to_string(index) + " (out of range)";
   return std::to_string(index + 1) + " (" + kSlotNames[index] + ")";
-}
-
-// Name and model texts with anything unprintable shown as "?".
-std::string Printable(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return text;
 }
 
 // Q from its tenths, sign kept for values a file may hold ("-0.5").
@@ -71,27 +64,19 @@ void PrintDevice(const LinkState& link) {
                 -link.gain[c], link.feedback[c] ? "on" : "off", link.level[c],
                 SlotLabel(link.reportedPreset[c]).c_str(), link.echoValue[c]);
   }
-  std::printf("  name: \"%s\"\n  model: \"%s\"\n", Printable(link.Name()).c_str(), Printable(link.Model()).c_str());
+  std::printf("  name: \"%s\"\n  model: \"%s\"\n", TerminalText(link.Name()).c_str(),
+              TerminalText(link.Model()).c_str());
 }
 
-int RunShow(const std::vector<std::string>& args) {
+struct ShowArgs {
   std::string path;
   bool json = false;
-  for (const std::string& a : args) {
-    if (a == "--json") {
-      json = true;
-    } else if (a.rfind("--", 0) == 0) {
-      return UsageError("dat show: unknown option " + a);
-    } else if (!path.empty()) {
-      return UsageError("dat show takes one FILE");
-    } else {
-      path = a;
-    }
-  }
-  if (path.empty()) return UsageError("dat show needs a FILE");
+};
+
+int RunShow(const ShowArgs& args, const GlobalOptions&) {
   EqModel model = FactoryModel();
-  if (const int code = OpenForShow(model, path); code != kExitOk) return code;
-  if (json) {
+  if (const int code = OpenForShow(model, args.path); code != kExitOk) return code;
+  if (args.json) {
     std::printf("%s\n", StateJson(model).c_str());
     return kExitOk;
   }
@@ -101,25 +86,33 @@ int RunShow(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
-int RunFactory(const std::vector<std::string>& args) {
-  if (args.size() != 1) return UsageError("dat factory takes one FILE");
+struct FactoryArgs {
+  std::string path;
+};
+
+int RunFactory(const FactoryArgs& args, const GlobalOptions&) {
   EqModel model;
   model.InitFactoryPresets();
   LoadReferenceFiles(model, ReferenceFolders(ExecutableDir()));
   model.SyncFromReference();
   std::string error;
-  if (!SaveFile(model, args[0], &error)) return Failure(error);
+  if (!SaveFile(model, args.path, &error)) return Failure(error);
   return kExitOk;
 }
 
 }  // namespace
 
-int RunDat(const std::vector<std::string>& args, const GlobalOptions&) {
-  if (args.empty()) return UsageError("dat needs show or factory");
-  const std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (args[0] == "show") return RunShow(rest);
-  if (args[0] == "factory") return RunFactory(rest);
-  return UsageError("dat: unknown subcommand " + args[0]);
+void AddDatCommands(CommandSet& set) {
+  CommandSet dat = set.Group("dat", "preset files: show one, or write the factory file");
+  dat.Add<ShowArgs>("show", "FILE [--json]", "print a preset file as stored (--json: one JSON object)", RunShow,
+                    [](CLI::App& c, ShowArgs& a) {
+                      c.add_option("FILE", a.path, "a .dat preset file")->required();
+                      c.add_flag("--json", a.json, "one JSON object (see the README)");
+                    });
+  dat.Add<FactoryArgs>("factory", "FILE", "write the factory state, reference files included, to FILE", RunFactory,
+                       [](CLI::App& c, FactoryArgs& a) {
+                         c.add_option("FILE", a.path, "where to write the 4436-byte file")->required();
+                       });
 }
 
 }  // namespace km730s::cli::offline

@@ -30,7 +30,8 @@ int OpenForShow(EqModel& model, const std::string& path);
 // Folder of the running executable, or "" when it cannot be found.
 std::string ExecutableDir();
 
-int RunCurve(const std::vector<std::string>& args, const GlobalOptions& options);
-int RunDat(const std::vector<std::string>& args, const GlobalOptions& options);
+// The curve and dat commands, from their own files.
+void AddCurveCommand(CommandSet& set);
+void AddDatCommands(CommandSet& set);
 
 }  // namespace km730s::cli::offline

@@ -1,12 +1,14 @@
 // Online commands of km730s-ctl: they talk to a receiver over the live link,
 // with the main thread as the owner of the model the link fills.
-#include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/ArgChecks.h"
 #include "cli/CliCommand.h"
+#include "cli/Interrupt.h"
 #include "cli/OfflineSupport.h"
 #include "cli/OnlineSession.h"
 #include "eq/EqEditing.h"
@@ -14,35 +16,24 @@
 #include "eq/StateJson.h"
 #include "link/CommandSequences.h"
 #include "link/Commands.h"
+#include "util/Json.h"
 
 namespace km730s::cli {
 namespace {
 
 using offline::Failure;
 using offline::ParseTenths;
-using offline::ParseWhole;
-using offline::UsageError;
-
-volatile std::sig_atomic_t interrupted = 0;
-void OnInterrupt(int) { interrupted = 1; }
-
-// Channel indexes named by "A", "B" or "AB".
-std::optional<std::vector<int>> ParseChannels(const std::string& text) {
-  if (text == "A" || text == "a") return std::vector<int>{0};
-  if (text == "B" || text == "b") return std::vector<int>{1};
-  if (text == "AB" || text == "ab") return std::vector<int>{0, 1};
-  return std::nullopt;
-}
-
-std::optional<long> WholeIn(const std::string& text, long low, long high) {
-  const std::optional<long> v = ParseWhole(text);
-  if (!v || *v < low || *v > high) return std::nullopt;
-  return v;
-}
 
 const char* TypeName(int type) {
   static const char* const kNames[] = {"PARA", "LSHF", "HSHF"};
   return type >= 0 && type < 3 ? kNames[type] : "?";
+}
+
+std::optional<long> ParseType(const std::string& text) {
+  for (long t = 0; t < 3; ++t) {
+    if (text == TypeName(static_cast<int>(t))) return t;
+  }
+  return std::nullopt;
 }
 
 void PrintStatus(const EqModel& m) {
@@ -59,25 +50,36 @@ void PrintStatus(const EqModel& m) {
   }
 }
 
-// Connects, runs the work, disconnects; the work returns an exit code.
+// Connects, runs the work, disconnects; the work returns an exit code. Ctrl+C
+// anywhere in it still disconnects first, then ends with kExitCancelled.
 template <typename Work>
 int WithReceiver(const GlobalOptions& options, Work work) {
+  InterruptScope interrupt;
   OnlineSession session(options);
   std::string reason;
-  if (!session.Connect(reason)) return Failure(reason);
+  if (!session.Connect(reason)) {
+    if (!session.Cancelled()) return Failure(reason);
+    session.Disconnect();
+    return Cancelled();
+  }
   const int code = work(session);
   session.Disconnect();
-  return code;
+  return session.Cancelled() ? Cancelled() : code;
 }
 
-int RunStatus(const std::vector<std::string>& args, const GlobalOptions& options) {
+int SendAll(OnlineSession& s, CommandList commands) {
+  std::string why;
+  if (s.Send(std::move(commands), why)) return kExitOk;
+  return s.Cancelled() ? kExitCancelled : Failure(why);
+}
+
+struct StatusArgs {
   bool json = false;
-  for (const std::string& a : args) {
-    if (a != "--json") return UsageError("status takes only --json");
-    json = true;
-  }
+};
+
+int RunStatus(const StatusArgs& args, const GlobalOptions& options) {
   return WithReceiver(options, [&](OnlineSession& s) {
-    if (json) {
+    if (args.json) {
       std::printf("%s\n", StateJson(s.Model(), StateJsonOptions{.channelSelection = true}).c_str());
     } else {
       PrintStatus(s.Model());
@@ -86,160 +88,162 @@ int RunStatus(const std::vector<std::string>& args, const GlobalOptions& options
   });
 }
 
-struct BandEdit {
-  std::vector<int> channels;
+std::vector<int> ChannelIndexes(const std::string& word) {
+  if (word == "A") return {0};
+  if (word == "B") return {1};
+  return {0, 1};
+}
+
+void AddChannel(CLI::App& c, std::string& channel) {
+  c.add_option("CH", channel, "channel A, B or both (AB)")->required()->transform(OneOf({"A", "B", "AB"}));
+}
+
+struct BandArgs {
+  std::string channel;
   int band = 0;
-  std::optional<long> frequency, gainDb, qStep, type, preset;
+  std::optional<long> frequency, gainDb, type, preset;
+  std::string q;  // checked: at most one decimal
 };
 
-std::optional<long> ParseType(const std::string& text) {
-  for (long t = 0; t < 3; ++t) {
-    if (text == TypeName(static_cast<int>(t))) return t;
-  }
-  return std::nullopt;
-}
-
-// Parses "CH BAND [--freq HZ] [--gain DB] [--q Q] [--type T] [--preset N]"; a reason on failure.
-std::optional<BandEdit> ParseBandEdit(const std::vector<std::string>& args, std::string& reason) {
-  reason = "set-band CH BAND [--freq HZ] [--gain DB] [--q Q] [--type PARA|LSHF|HSHF] [--preset N]";
-  if (args.size() < 2) return std::nullopt;
-  BandEdit edit;
-  const auto channels = ParseChannels(args[0]);
-  const auto band = WholeIn(args[1], 1, kBands);
-  if (!channels || !band) return std::nullopt;
-  edit.channels = *channels;
-  edit.band = static_cast<int>(*band) - 1;
-  struct Option {
-    const char* name;
-    std::optional<long>* target;
-    std::optional<long> (*parse)(const std::string&);
-  } const table[] = {
-      {"--freq", &edit.frequency, [](const std::string& t) { return WholeIn(t, 20, 20000); }},
-      {"--gain", &edit.gainDb, [](const std::string& t) { return WholeIn(t, -15, 15); }},
-      {"--q", &edit.qStep,
-       [](const std::string& t) {
-         const auto v = ParseTenths(t);
-         return v && *v >= 2 && *v <= 200 ? v : std::nullopt;
-       }},
-      {"--type", &edit.type, ParseType},
-      {"--preset", &edit.preset, [](const std::string& t) { return WholeIn(t, 1, kSlots); }},
-  };
-  for (std::size_t i = 2; i < args.size(); i += 2) {
-    const Option* option = nullptr;
-    for (const Option& o : table) option = args[i] == o.name ? &o : option;
-    if (!option || i + 1 >= args.size()) return std::nullopt;
-    *option->target = option->parse(args[i + 1]);
-    if (!*option->target) {
-      reason = std::string(option->name) + " out of range: " + args[i + 1];
-      return std::nullopt;
-    }
-  }
-  return edit;
-}
-
-int RunSetBand(const std::vector<std::string>& args, const GlobalOptions& options) {
-  std::string reason;
-  const std::optional<BandEdit> edit = ParseBandEdit(args, reason);
-  if (!edit) return UsageError(reason);
+int RunSetBand(const BandArgs& edit, const GlobalOptions& options) {
+  const std::vector<int> channels = ChannelIndexes(edit.channel);
+  const int band = edit.band - 1;
   return WithReceiver(options, [&](OnlineSession& s) {
     // A linked edit carries channel A's values and preset on both channels.
-    const int source = edit->channels.front();
-    BandParams params = s.Model().Bank(source).liveBands[edit->band];
-    if (edit->frequency) params.frequency = static_cast<int16_t>(*edit->frequency);
-    if (edit->gainDb) params.gainStep = static_cast<int16_t>(*edit->gainDb + 15);
-    if (edit->qStep) params.qStep = static_cast<int16_t>(*edit->qStep);
-    if (edit->type) params.filterType = static_cast<uint8_t>(*edit->type);
-    const int preset = edit->preset ? static_cast<int>(*edit->preset) - 1 : s.Model().Bank(source).currentPreset;
+    const int source = channels.front();
+    BandParams params = s.Model().Bank(source).liveBands[band];
+    if (edit.frequency) params.frequency = static_cast<int16_t>(*edit.frequency);
+    if (edit.gainDb) params.gainStep = static_cast<int16_t>(*edit.gainDb + 15);
+    if (!edit.q.empty()) params.qStep = static_cast<int16_t>(ParseTenths(edit.q).value_or(params.qStep));
+    if (edit.type) params.filterType = static_cast<uint8_t>(*edit.type);
+    const int preset = edit.preset ? static_cast<int>(*edit.preset) - 1 : s.Model().Bank(source).currentPreset;
     CommandList commands;
-    for (int c : edit->channels)
-      commands.push_back({BuildBandCommand(kDeviceAddress, c, edit->band, params, preset), true, kSequencePause});
-    std::string why;
-    return s.Send(std::move(commands), why) ? kExitOk : Failure(why);
+    for (int c : channels)
+      commands.push_back({BuildBandCommand(kDeviceAddress, c, band, params, preset), true, kSequencePause});
+    return SendAll(s, std::move(commands));
   });
 }
 
-int RunSetGain(const std::vector<std::string>& args, const GlobalOptions& options) {
-  if (args.size() != 2) return UsageError("set-gain CH ATTENUATION");
-  const auto channels = ParseChannels(args[0]);
-  const auto gain = WholeIn(args[1], 0, 30);
-  if (!channels) return UsageError("set-gain: CH is A, B or AB");
-  if (!gain) return UsageError("set-gain: ATTENUATION is 0 to 30");
+// An optional whole-number option of set-band.
+void AddWhole(CLI::App& c, const char* name, std::optional<long>& target, long low, long high, const char* what) {
+  c.add_option_function<long>(
+       name, [&target](const long& v) { target = v; }, what)
+      ->transform(WholeIn(low, high));
+}
+
+void DeclareSetBand(CLI::App& c, BandArgs& a) {
+  AddChannel(c, a.channel);
+  c.add_option("BAND", a.band, "band 1..10")->required()->transform(WholeIn(1, kBands));
+  AddWhole(c, "--freq", a.frequency, 20, 20000, "frequency in Hz, 20..20000");
+  AddWhole(c, "--gain", a.gainDb, -15, 15, "gain in dB, -15..15");
+  c.add_option("--q", a.q, "Q, 0.2..20.0 with at most one decimal")->check(TenthsIn(2, 200));
+  c.add_option_function<std::string>(
+       "--type", [&a](const std::string& v) { a.type = ParseType(v); }, "filter type PARA, LSHF or HSHF")
+      ->transform(OneOf({"PARA", "LSHF", "HSHF"}));
+  AddWhole(c, "--preset", a.preset, 1, kSlots, "the preset slot it is stored under, 1..10 (default: the current one)");
+}
+
+struct GainArgs {
+  std::string channel;
+  int attenuation = 0;
+};
+
+int RunSetGain(const GainArgs& args, const GlobalOptions& options) {
   return WithReceiver(options, [&](OnlineSession& s) {
     CommandList commands;
-    for (int c : *channels) {
-      s.Model().link.gain[c] = static_cast<int32_t>(*gain);
+    for (int c : ChannelIndexes(args.channel)) {
+      s.Model().link.gain[c] = args.attenuation;
       commands.push_back(ChannelGainCommand(s.Model(), c));
     }
-    std::string why;
-    return s.Send(std::move(commands), why) ? kExitOk : Failure(why);
+    return SendAll(s, std::move(commands));
   });
 }
 
-int RunSetFbk(const std::vector<std::string>& args, const GlobalOptions& options) {
-  if (args.size() != 2) return UsageError("set-fbk CH on|off");
-  const auto channels = ParseChannels(args[0]);
-  if (!channels) return UsageError("set-fbk: CH is A, B or AB");
-  if (args[1] != "on" && args[1] != "off") return UsageError("set-fbk: on or off");
-  const uint8_t on = args[1] == "on" ? 1 : 0;
+struct FbkArgs {
+  std::string channel, state;
+};
+
+int RunSetFbk(const FbkArgs& args, const GlobalOptions& options) {
+  const uint8_t on = args.state == "on" ? 1 : 0;
   return WithReceiver(options, [&](OnlineSession& s) {
     CommandList commands;
-    for (int c : *channels) {
+    for (int c : ChannelIndexes(args.channel)) {
       s.Model().link.feedback[c] = on;
       commands.push_back(FeedbackCommand(s.Model(), c));
     }
-    std::string why;
-    return s.Send(std::move(commands), why) ? kExitOk : Failure(why);
+    return SendAll(s, std::move(commands));
   });
 }
 
-int RunMonitor(const std::vector<std::string>& args, const GlobalOptions& options) {
-  std::optional<long> seconds;
-  if (!args.empty()) {
-    if (args.size() != 2 || args[0] != "--seconds") return UsageError("monitor [--seconds N]");
-    seconds = WholeIn(args[1], 1, 86400);
-    if (!seconds) return UsageError("monitor: --seconds is 1 to 86400");
+struct MonitorArgs {
+  double seconds = 0;  // 0: until Ctrl+C
+  bool json = false;
+};
+
+// "2026-12-18T21:03:04.123Z"
+std::string UtcStamp(std::chrono::system_clock::time_point time) {
+  const auto since = time.time_since_epoch();
+  const std::time_t seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+  const long millis = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
+  return text;
+}
+
+void PrintLevel(const LevelReport& r, bool json) {
+  const int segmentsA = LevelToSegments(r.level[0]), segmentsB = LevelToSegments(r.level[1]);
+  if (json) {
+    const Json line{{"time", UtcStamp(std::chrono::system_clock::now())},
+                    {"level", Json::array({r.level[0], r.level[1]})},
+                    {"segments", Json::array({segmentsA, segmentsB})}};
+    std::printf("%s\n", DumpJson(line).c_str());
+  } else {
+    std::printf("%d %d %d %d\n", r.level[0], r.level[1], segmentsA, segmentsB);
   }
-  interrupted = 0;
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
-  const int code = WithReceiver(options, [&](OnlineSession& s) {
-    s.onLevel = [](const LevelReport& r) {
-      std::printf("%d %d %d %d\n", r.level[0], r.level[1], LevelToSegments(r.level[0]), LevelToSegments(r.level[1]));
-      std::fflush(stdout);
-    };
-    const auto limit = seconds ? std::chrono::steady_clock::duration(std::chrono::seconds(*seconds))
-                               : std::chrono::steady_clock::duration(std::chrono::hours(24 * 365));
-    s.PumpUntil([] { return interrupted != 0; }, limit);
+  std::fflush(stdout);
+}
+
+int RunMonitor(const MonitorArgs& args, const GlobalOptions& options) {
+  return WithReceiver(options, [&](OnlineSession& s) {
+    s.onLevel = [&args](const LevelReport& r) { PrintLevel(r, args.json); };
+    const auto limit = args.seconds > 0 ? std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                              std::chrono::duration<double>(args.seconds))
+                                        : std::chrono::steady_clock::duration(std::chrono::hours(24 * 365));
+    s.PumpUntil([] { return false; }, limit);
     s.onLevel = nullptr;
     return kExitOk;
   });
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
-  return code;
 }
 
-int RunSave(const std::vector<std::string>& args, const GlobalOptions& options) {
-  if (args.size() != 1) return UsageError("save FILE.dat");
+struct FileArgs {
+  std::string path;
+};
+
+void DeclareFile(CLI::App& c, FileArgs& a) { c.add_option("FILE", a.path, "a .dat preset file")->required(); }
+
+int RunSave(const FileArgs& args, const GlobalOptions& options) {
   return WithReceiver(options, [&](OnlineSession& s) {
     s.GetLink().FillLinkState(s.Model().link);
     std::string why;
-    return SaveFile(s.Model(), args[0], &why) ? kExitOk : Failure(why);
+    return SaveFile(s.Model(), args.path, &why) ? kExitOk : Failure(why);
   });
 }
 
-int RunLoad(const std::vector<std::string>& args, const GlobalOptions& options) {
-  if (args.size() != 1) return UsageError("load FILE.dat");
+int RunLoad(const FileArgs& args, const GlobalOptions& options) {
   {
     // Refuse a file that cannot be read before talking to the receiver.
     EqModel probe;
     std::string why;
-    if (!OpenFile(probe, args[0], &why)) return Failure(why);
+    if (!OpenFile(probe, args.path, &why)) return Failure(why);
   }
   return WithReceiver(options, [&](OnlineSession& s) {
     std::string why;
-    const auto opened = OpenFile(s.Model(), args[0], &why);
+    const auto opened = OpenFile(s.Model(), args.path, &why);
     if (!opened) return Failure(why);
-    if (opened->Short()) offline::Warn(args[0] + " is short: " + std::to_string(opened->bytesRead) + " bytes");
+    if (opened->Short()) offline::Warn(args.path + " is short: " + std::to_string(opened->bytesRead) + " bytes");
     // As the panel opens a file: the shown channel's reported preset becomes the
     // current one and its bands the live bands, which the sequence then sends.
     EqModel& model = s.Model();
@@ -247,23 +251,40 @@ int RunLoad(const std::vector<std::string>& args, const GlobalOptions& options) 
     SetCurrentPreset(model, slot);
     LoadPresetBands(model, slot);
     model.CommitLiveBands(slot);
-    return s.Send(FileLoadSequence(s.Model()), why) ? kExitOk : Failure(why);
+    return SendAll(s, FileLoadSequence(s.Model()));
   });
 }
 
-const CliCommand kOnlineCommands[] = {
-    {"status", "[--json]", "connect, read the receiver's whole state back, print it, disconnect", RunStatus},
-    {"set-band", "CH BAND [--freq HZ] [--gain DB] [--q Q] [--type PARA|LSHF|HSHF] [--preset N]",
-     "send one band (CH A, B or AB; BAND 1..10); unset fields keep the receiver's live values", RunSetBand},
-    {"set-gain", "CH ATTENUATION", "set a channel gain, attenuation 0..30 dB", RunSetGain},
-    {"set-fbk", "CH on|off", "switch feedback suppression", RunSetFbk},
-    {"monitor", "[--seconds N]", "print LEVEL_A LEVEL_B SEGMENTS_A SEGMENTS_B per level report", RunMonitor},
-    {"save", "FILE.dat", "read everything back and write a preset file", RunSave},
-    {"load", "FILE.dat", "send a preset file's banks and device settings to the receiver", RunLoad},
-};
-
 }  // namespace
 
-std::span<const CliCommand> OnlineCommands() { return kOnlineCommands; }
+void AddOnlineCommands(CommandSet& set) {
+  set.Add<StatusArgs>(
+      "status", "[--json]", "connect, read the receiver's whole state back, print it, disconnect", RunStatus,
+      [](CLI::App& c, StatusArgs& a) { c.add_flag("--json", a.json, "one JSON object (see the README)"); });
+  set.Add<BandArgs>("set-band", "CH BAND [--freq HZ] [--gain DB] [--q Q] [--type PARA|LSHF|HSHF] [--preset N]",
+                    "send one band (CH A, B or AB; BAND 1..10); unset fields keep the receiver's live values",
+                    RunSetBand, DeclareSetBand);
+  set.Add<GainArgs>("set-gain", "CH ATTENUATION", "set a channel gain, attenuation 0..30 dB", RunSetGain,
+                    [](CLI::App& c, GainArgs& a) {
+                      AddChannel(c, a.channel);
+                      c.add_option("ATTENUATION", a.attenuation, "attenuation in dB, 0..30")
+                          ->required()
+                          ->transform(WholeIn(0, 30, "dB"));
+                    });
+  set.Add<FbkArgs>("set-fbk", "CH on|off", "switch feedback suppression", RunSetFbk, [](CLI::App& c, FbkArgs& a) {
+    AddChannel(c, a.channel);
+    c.add_option("STATE", a.state, "on or off")->required()->transform(OneOf({"on", "off"}));
+  });
+  set.Add<MonitorArgs>("monitor", "[--seconds S] [--json]",
+                       "print LEVEL_A LEVEL_B SEGMENTS_A SEGMENTS_B per level report (--json: one object a line) "
+                       "until Ctrl+C or for S seconds",
+                       RunMonitor, [](CLI::App& c, MonitorArgs& a) {
+                         c.add_option("--seconds", a.seconds, "how long to watch")->check(SecondsIn(0, 86400, false));
+                         c.add_flag("--json", a.json, "NDJSON: {\"time\", \"level\": [A, B], \"segments\": [A, B]}");
+                       });
+  set.Add<FileArgs>("save", "FILE.dat", "read everything back and write a preset file", RunSave, DeclareFile);
+  set.Add<FileArgs>("load", "FILE.dat", "send a preset file's banks and device settings to the receiver", RunLoad,
+                    DeclareFile);
+}
 
 }  // namespace km730s::cli

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "cli/Interrupt.h"
 #include "cli/OfflineSupport.h"
 #include "eq/PresetFile.h"
 #include "link/Frame.h"
@@ -44,7 +45,9 @@ bool OnlineSession::Connect(std::string& reason) {
   const bool done = PumpUntil(
       [&] { return connectCompleted_ && statusReplies_ >= 2 && presetReplies_ == kChannels * kSlots; }, timeout_);
   if (done) return true;
-  if (failed_) {
+  if (cancelled_) {
+    reason = "cancelled";
+  } else if (failed_) {
     reason = failure_;
   } else if (!connectCompleted_) {
     reason = "no answer from " + ReceiverText() + " within " + Seconds(timeout_) + " s";
@@ -62,7 +65,9 @@ bool OnlineSession::Send(CommandList commands, std::string& reason) {
   const auto deadline = std::chrono::steady_clock::now() + timeout_;
   const bool acked = PumpUntil([&] { return bandAcks_ >= expectedAcks; }, timeout_);
   if (!acked) {
-    reason = failed_ ? failure_ : "no acknowledgement from " + ReceiverText() + " within " + Seconds(timeout_) + " s";
+    reason = cancelled_ ? "cancelled"
+             : failed_  ? failure_
+                        : "no acknowledgement from " + ReceiverText() + " within " + Seconds(timeout_) + " s";
     return false;
   }
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -78,6 +83,10 @@ bool OnlineSession::PumpUntil(const std::function<bool()>& done, std::chrono::st
   auto nextTick = std::chrono::steady_clock::now() + kTickPeriod;
   while (!done()) {
     if (failed_) return false;
+    if (Interrupted()) {
+      cancelled_ = true;
+      return false;
+    }
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return false;
     if (now >= nextTick) {

@@ -28,12 +28,14 @@ class OnlineSession {
   bool Send(CommandList commands, std::string& reason);
 
   // Applies events as they come until `done` holds or the time is up; runs the
-  // link's supervision every 200 ms. False on time-out or a failed connect/lost link.
+  // link's supervision every 200 ms. False on time-out, a failed connect/lost
+  // link, or Ctrl+C (then Cancelled() holds).
   bool PumpUntil(const std::function<bool()>& done, std::chrono::steady_clock::duration limit);
 
   // Report switch "00", then the link stops.
   void Disconnect();
 
+  bool Cancelled() const { return cancelled_; }
   EqModel& Model() { return model_; }
   Link& GetLink() { return link_; }
   std::chrono::steady_clock::duration Timeout() const { return timeout_; }
@@ -57,6 +59,7 @@ class OnlineSession {
   std::array<bool, kChannels * kSlots> presetSeen_{};
   int bandAcks_ = 0;
   bool failed_ = false;
+  bool cancelled_ = false;
   std::string failure_;
 };
 

@@ -4,11 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "cli/ArgChecks.h"
 #include "cli/CliCommand.h"
+#include "cli/DiscoverySupport.h"
+#include "cli/Interrupt.h"
 #include "cli/OfflineSupport.h"
 #include "cli/OnlineSession.h"
 #include "link/Discovery.h"
 #include "link/Frame.h"
+#include "util/TerminalText.h"
 
 namespace km730s::cli {
 namespace {
@@ -19,14 +23,15 @@ using namespace std::chrono_literals;
 // lets its own supervision report it.
 constexpr auto kChangeWait = 22s;
 
-}  // namespace
+struct SetIpArgs {
+  std::string address;
+};
 
-int RunSetIp(const std::vector<std::string>& args, const GlobalOptions& options) {
-  if (args.size() != 1) return offline::UsageError("set-ip takes NEW_ADDRESS");
-  Ipv4 next;
-  if (!ParseIpv4(args[0], next)) return offline::UsageError("set-ip takes an IPv4 address");
+int RunSetIp(const SetIpArgs& args, const GlobalOptions& options) {
+  Ipv4 next{};
+  ParseIpv4(args.address, next);
   Endpoint receiver;
-  if (!ParseIpv4(options.receiver, receiver.address)) return offline::UsageError("--receiver takes an IPv4 address");
+  ParseIpv4(options.receiver, receiver.address);
   receiver.port = options.port;
   const auto timeout = std::chrono::milliseconds(static_cast<long>(options.timeoutSeconds * 1000));
 
@@ -35,9 +40,14 @@ int RunSetIp(const std::vector<std::string>& args, const GlobalOptions& options)
   const auto device = QueryDevice(receiver, timeout, &error);
   if (!device) return offline::Failure(error);
 
+  InterruptScope interrupt;
   OnlineSession session(options);
   std::string reason;
-  if (!session.Connect(reason)) return offline::Failure(reason);
+  if (!session.Connect(reason)) {
+    if (!session.Cancelled()) return offline::Failure(reason);
+    session.Disconnect();
+    return Cancelled();
+  }
   Link& link = session.GetLink();
   if (link.ApplyAddress(next, device->name, device->model) != ApplyAddressResult::kSent) {
     session.Disconnect();
@@ -51,17 +61,28 @@ int RunSetIp(const std::vector<std::string>& args, const GlobalOptions& options)
       kChangeWait);
   const bool confirmed = link.Bookkeeping().addressChangeConfirmed;
   session.Disconnect();
+  if (session.Cancelled()) return Cancelled();
   if (!confirmed) return offline::Failure(kTextChangeIpError);
 
   // Ask the receiver at its new place, so what is printed is where it answers.
   const Endpoint moved{next, options.port};
   if (const auto there = QueryDevice(moved, timeout, &error)) {
-    std::printf("%s:%ld\n", there->address.c_str(), LeadingInt(there->port));
+    std::printf("%s:%ld\n", TerminalText(there->address).c_str(), LeadingInt(there->port));
   } else {
     offline::Warn("the receiver confirmed the change but does not answer at " + moved.ToString() + " yet");
     std::printf("%s\n", moved.ToString().c_str());
   }
   return kExitOk;
+}
+
+}  // namespace
+
+void AddSetIpCommand(CommandSet& set) {
+  set.Add<SetIpArgs>(
+      "set-ip", "NEW_ADDRESS", "give the receiver a new address (same port, name and model); prints ADDRESS:PORT",
+      RunSetIp, [](CLI::App& c, SetIpArgs& a) {
+        c.add_option("NEW_ADDRESS", a.address, "the receiver's new IPv4 address")->required()->check(Ipv4Text());
+      });
 }
 
 }  // namespace km730s::cli

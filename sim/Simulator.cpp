@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <numbers>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <numbers>
 #include <random>
 #include <sstream>
 
@@ -423,8 +423,13 @@ bool Simulator::Execute(std::string_view line, std::string* error) {
     if (error) *error = why;
     return false;
   };
+  // The verb first, so a mistyped action is named as such.
+  static constexpr std::string_view kActions[] = {"level", "preset", "fbk", "gain"};
+  if (std::find(std::begin(kActions), std::end(kActions), verb) == std::end(kActions)) {
+    return fail("unknown action " + verb + " (preset, fbk, gain, level, quit)");
+  }
   const auto channel = ChannelWord(channelWord);
-  if (!channel) return fail("the channel is A or B");
+  if (!channel) return fail(verb + ": the channel is A or B");
   const auto c = static_cast<std::size_t>(*channel);
   std::lock_guard lock(impl_->mutex);
   SimulatorState& s = impl_->state;
@@ -434,7 +439,8 @@ bool Simulator::Execute(std::string_view line, std::string* error) {
       return true;
     }
     const auto level = InRange(value.empty() ? std::nullopt : std::optional<int>(std::atoi(value.c_str())), 0, 255);
-    if (!level || value.find_first_not_of("0123456789") != std::string::npos) return fail("level takes 0 to 255 or auto");
+    if (!level || value.find_first_not_of("0123456789") != std::string::npos)
+      return fail("level takes 0 to 255 or auto");
     impl_->fixedLevel[c] = level;
     return true;
   }

@@ -39,11 +39,30 @@ bool DeviceSearch::Start(uint16_t port, std::string* error) {
     if (error) *error = kNoLocalAddressText;
     return false;
   }
+  auto hub = std::make_shared<LinkHub>();
   std::string reason;
-  if (!socket_.Open(local, port, &reason)) {
+  if (!hub->Open(local, port, &reason)) {
     if (error) *error = "Winsock error! (" + reason + ")";
     return false;
   }
+  return Begin(std::move(hub), true, local, error);
+}
+
+bool DeviceSearch::Start(std::shared_ptr<LinkHub> hub, std::string* error) {
+  Stop();
+  Ipv4 local;
+  if (!localAddress_ || !localAddress_(local)) {
+    if (error) *error = kNoLocalAddressText;
+    return false;
+  }
+  if (!hub || !hub->IsOpen()) {
+    if (error) *error = "Winsock error! (the link socket is not open)";
+    return false;
+  }
+  return Begin(std::move(hub), false, local, error);
+}
+
+bool DeviceSearch::Begin(std::shared_ptr<LinkHub> hub, bool privateHub, const Ipv4& local, std::string* error) {
   {
     std::lock_guard lock(mutex_);
     table_.Clear();
@@ -52,25 +71,35 @@ bool DeviceSearch::Start(uint16_t port, std::string* error) {
   }
   sent_ = 0;
   stop_ = false;
+  if (!hub->SetDiscoverySink([this](const Datagram& d) { OnDatagram(d); })) {
+    if (error) *error = "another search is running on this socket";
+    return false;
+  }
+  hub_ = std::move(hub);
+  privateHub_ = privateHub;
   running_ = true;
-  receiver_ = std::thread([this] { ReceiveLoop(); });
+  const uint16_t port = hub_->Port();
   sweeper_ = std::thread([this, local, port, extra = extraTargets_] { SweepLoop(local, port, extra); });
   return true;
 }
 
 void DeviceSearch::Stop() {
   stop_ = true;
-  socket_.Interrupt();
   changed_.notify_all();
   if (sweeper_.joinable()) sweeper_.join();
-  if (receiver_.joinable()) receiver_.join();
-  socket_.Close();
+  if (hub_) {
+    hub_->ClearDiscoverySink();
+    if (privateHub_) hub_->Close();
+    hub_.reset();
+  }
   running_ = false;
 }
 
 void DeviceSearch::SweepLoop(Ipv4 local, uint16_t port, std::vector<Ipv4> extra) {
   const auto send = [this](const Endpoint& to, std::string_view message) {
-    return socket_.SendTo(to, message) == static_cast<long>(message.size());
+    const bool sent = hub_->SendTo(to, message) == static_cast<long>(message.size());
+    if (sent) observer_.Notify(DatagramDirection::kSent, to, message);
+    return sent;
   };
   const std::string request = BuildDiscoveryRequest(local, port);
   for (const Ipv4& address : extra) {
@@ -91,25 +120,24 @@ void DeviceSearch::SweepLoop(Ipv4 local, uint16_t port, std::vector<Ipv4> extra)
   if (callbacks_.onSweepDone) callbacks_.onSweepDone(sent);
 }
 
-void DeviceSearch::ReceiveLoop() {
-  while (!stop_) {
-    const auto datagram = socket_.Receive(100, kSearchDatagramLimit);
-    if (!datagram) continue;
-    const std::string sender = datagram->from.AddressText();
-    std::vector<DeviceEntry> added;
-    {
-      std::lock_guard lock(mutex_);
-      ExtractFrames(TextUpToNul(datagram->data), accumulated_, sender,
-                    [&](std::string_view frame, const std::string& from) {
-                      if (frame.size() < 2 || frame[1] != 'L') return;
-                      if (auto row = AddDevice(frame, from, table_)) added.push_back(*row);
-                    });
-    }
-    if (added.empty()) continue;
-    changed_.notify_all();
-    for (const DeviceEntry& row : added) {
-      if (callbacks_.onDevice) callbacks_.onDevice(row);
-    }
+void DeviceSearch::OnDatagram(const Datagram& datagram) {
+  if (stop_) return;
+  // The search reads no more of a datagram than its own buffer holds.
+  const std::string data = datagram.data.substr(0, kSearchDatagramLimit);
+  observer_.Notify(DatagramDirection::kReceived, datagram.from, data);
+  const std::string sender = datagram.from.AddressText();
+  std::vector<DeviceEntry> added;
+  {
+    std::lock_guard lock(mutex_);
+    ExtractFrames(TextUpToNul(data), accumulated_, sender, [&](std::string_view frame, const std::string& from) {
+      if (frame.size() < 2 || frame[1] != 'L') return;
+      if (auto row = AddDevice(frame, from, table_)) added.push_back(*row);
+    });
+  }
+  if (added.empty()) return;
+  changed_.notify_all();
+  for (const DeviceEntry& row : added) {
+    if (callbacks_.onDevice) callbacks_.onDevice(row);
   }
 }
 
@@ -128,14 +156,15 @@ DeviceTable DeviceSearch::Table() const {
   return table_;
 }
 
-std::optional<DeviceEntry> QueryDevice(const Endpoint& receiver, std::chrono::milliseconds timeout,
-                                       std::string* error) {
+std::optional<DeviceEntry> QueryDevice(const Endpoint& receiver, std::chrono::milliseconds timeout, std::string* error,
+                                       const DatagramObserver& observer) {
   Ipv4 local;
   if (!GetLocalAddress(local)) {
     if (error) *error = kNoLocalAddressText;
     return std::nullopt;
   }
   UdpSocket socket;
+  socket.SetObserver(observer);
   std::string reason;
   if (!socket.Open(local, receiver.port, &reason)) {
     if (error) *error = "Winsock error! (" + reason + ")";

@@ -1,11 +1,13 @@
 #pragma once
-// The device search: a discovery request swept over the panel's /24, and a
-// receive loop that lists every receiver answering, once each. Progress and
-// rows are reported through callbacks, from the search's own threads.
+// The device search: a discovery request swept over the panel's /24, and the
+// discovery sink of a link hub that lists every receiver answering, once each.
+// Progress and rows are reported through callbacks, from the sweep's thread
+// and the hub's receive thread.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "link/DiscoveryFrames.h"
+#include "link/LinkHub.h"
 #include "link/UdpSocket.h"
 
 namespace km730s {
@@ -52,7 +55,12 @@ class DeviceSearch {
   // (and nothing started) when the local address cannot be determined or the
   // port is taken.
   bool Start(uint16_t port, std::string* error = nullptr);
-  // Ends both threads promptly; the table keeps its rows.
+  // The same over a hub that is open already (the bridge's, or the panel's
+  // while its session stays): replies reach the search as the hub's discovery
+  // sink, and the sweep names the hub's port. False with a reason when the
+  // hub is closed or another search holds its sink.
+  bool Start(std::shared_ptr<LinkHub> hub, std::string* error = nullptr);
+  // Ends the sweep and leaves the hub promptly; the table keeps its rows.
   void Stop();
   bool Running() const { return running_; }
   // Where the local address comes from; GetLocalAddress unless replaced.
@@ -60,6 +68,8 @@ class DeviceSearch {
   // Receivers asked as well, before the sweep: known ones outside the /24.
   // Takes effect at the next Start.
   void SetExtraTargets(std::vector<Ipv4> addresses) { extraTargets_ = std::move(addresses); }
+  // Every request the sweep sends and every datagram the search is given.
+  void SetObserver(DatagramObserver observer) { observer_.Set(std::move(observer)); }
 
   // Waits until the sweep has sent its last request (or was stopped).
   bool WaitForSweep(std::chrono::milliseconds timeout);
@@ -70,14 +80,16 @@ class DeviceSearch {
   int RequestsSent() const { return sent_; }
 
  private:
-  void ReceiveLoop();
+  bool Begin(std::shared_ptr<LinkHub> hub, bool privateHub, const Ipv4& local, std::string* error);
+  void OnDatagram(const Datagram& datagram);
   void SweepLoop(Ipv4 local, uint16_t port, std::vector<Ipv4> extra);
 
   SearchCallbacks callbacks_;
   std::function<bool(Ipv4&)> localAddress_ = [](Ipv4& out) { return GetLocalAddress(out); };
   std::vector<Ipv4> extraTargets_;
-  UdpSocket socket_;
-  std::thread receiver_;
+  DatagramObserverSlot observer_;
+  std::shared_ptr<LinkHub> hub_;
+  bool privateHub_ = false;
   std::thread sweeper_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
@@ -92,6 +104,6 @@ class DeviceSearch {
 // Asks one receiver alone for its discovery reply (name and model), from the
 // local address and link port. Nothing when it does not answer in time.
 std::optional<DeviceEntry> QueryDevice(const Endpoint& receiver, std::chrono::milliseconds timeout,
-                                       std::string* error = nullptr);
+                                       std::string* error = nullptr, const DatagramObserver& observer = {});
 
 }  // namespace km730s

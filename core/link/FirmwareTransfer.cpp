@@ -12,13 +12,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr std::size_t kReadBytes = 64;         // one read of a reply
+constexpr std::size_t kReadBytes = 64;  // one read of a reply
 constexpr std::size_t kStartReplyCap = 256;
 constexpr std::size_t kReplyCap = 512;
-constexpr int kMaxCollected = 64;              // datagrams per reply collection
+constexpr int kMaxCollected = 64;  // datagrams per reply collection
 constexpr int kMaxDrainReads = 25;
 constexpr int kMaxEndSends = 5;
-constexpr int kStartSilenceReads = 100;        // 100 empty reads 50 ms apart end the start reply
+constexpr int kStartSilenceReads = 100;  // 100 empty reads 50 ms apart end the start reply
 constexpr milliseconds kStartReplyLimit{16000};
 constexpr milliseconds kBlockReplyLimit{6000};
 constexpr milliseconds kEndReplyLimit{400000};
@@ -31,8 +31,10 @@ UpdateResult Fail(std::string reason, std::string reply = {}) {
 
 }  // namespace
 
-UpdateLink::UpdateLink(const Endpoint& receiver, const std::atomic<bool>* cancel)
-    : receiver_(receiver), cancel_(cancel) {}
+UpdateLink::UpdateLink(const Endpoint& receiver, const std::atomic<bool>* cancel, DatagramObserver observer)
+    : receiver_(receiver), cancel_(cancel) {
+  socket_.SetObserver(std::move(observer));
+}
 
 bool UpdateLink::Open(std::string* error) {
   if (!GetLocalAddress(local_)) {
@@ -122,7 +124,7 @@ bool UpdateLink::SendUpdateEnd(std::string& replyText) {
 
 UpdateResult TransferImage(std::span<const uint8_t> image, const UpdateOptions& options) {
   if (auto refusal = RefuseImageSize(image.size())) return Fail("image refused: " + *refusal);
-  UpdateLink link(options.receiver, options.cancel);
+  UpdateLink link(options.receiver, options.cancel, options.observer);
   std::string error;
   if (!link.Open(&error)) return Fail(error);
   const uint32_t dataBlocks = DataBlockCount(image.size());
@@ -134,6 +136,8 @@ UpdateResult TransferImage(std::span<const uint8_t> image, const UpdateOptions& 
   for (uint32_t k = 0; k < blocks.size(); ++k) {
     if (link.Cancelled()) return Fail("cancelled");
     if (!link.SendUpdateBlock(k, blocks[k])) {
+      // Stopped while it waited: not the receiver's fault.
+      if (link.Cancelled()) return Fail("cancelled");
       return Fail("no reply (\"%Y\") to block " + std::to_string(k) + " of " + std::to_string(blocks.size()));
     }
     // The checksum-only block after a whole number of blocks does not move it.
@@ -142,6 +146,7 @@ UpdateResult TransferImage(std::span<const uint8_t> image, const UpdateOptions& 
   if (link.Cancelled()) return Fail("cancelled");
   std::string reply;
   if (!link.SendUpdateEnd(reply)) {
+    if (link.Cancelled()) return Fail("cancelled");
     if (reply.empty()) return Fail("no end reply (\"%U\") from " + options.receiver.ToString());
     return Fail("the receiver refused the image: " + reply, reply);
   }

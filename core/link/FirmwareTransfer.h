@@ -22,6 +22,7 @@ struct UpdateOptions {
   Endpoint receiver;  // receiver address and link port; the update socket binds the same port
   std::function<void(uint32_t blocksDone, uint32_t blocks)> onProgress;
   const std::atomic<bool>* cancel = nullptr;  // set to stop between steps
+  DatagramObserver observer;                  // sees every datagram of the transfer
 };
 
 struct UpdateResult {
@@ -34,7 +35,7 @@ struct UpdateResult {
 // The three exchanges over one socket bound to the local address and port.
 class UpdateLink {
  public:
-  UpdateLink(const Endpoint& receiver, const std::atomic<bool>* cancel);
+  UpdateLink(const Endpoint& receiver, const std::atomic<bool>* cancel, DatagramObserver observer = {});
   bool Open(std::string* error);
 
   bool SendUpdateStart(uint32_t blocks, uint32_t bytes);

@@ -9,10 +9,8 @@ namespace km730s {
 namespace {
 
 // The receive buffer of the main link; a datagram that fills it is refused.
-constexpr std::size_t kReceiveLimit = 1024;
+constexpr std::size_t kReceiveLimit = LinkHub::kReceiveLimit;
 constexpr std::size_t kShortestMessage = 6;
-// The receive thread re-checks its stop flag at least this often.
-constexpr int kReceivePollMs = 500;
 constexpr std::chrono::milliseconds kStatusRequestPause{10};
 constexpr long kReportSilenceSeconds = 5;
 constexpr long kConnectRetrySeconds = 5;
@@ -41,15 +39,28 @@ long Link::WholeSeconds(SteadyClock::time_point from, SteadyClock::time_point to
 
 bool Link::Open(const Ipv4& receiverAddress, const Ipv4& bindAddress, uint16_t port) {
   StopThreads();
-  std::string error;
-  const bool bound = socket_.Open(bindAddress, port, &error);
+  return Start(std::make_shared<LinkHub>(), true, Endpoint{receiverAddress, port}, bindAddress, port);
+}
+
+bool Link::Open(std::shared_ptr<LinkHub> hub, const Endpoint& receiver) {
+  StopThreads();
+  const Ipv4 bind = hub ? hub->BindAddress() : Ipv4{};
+  const uint16_t port = hub ? hub->Port() : receiver.port;
+  return Start(std::move(hub), false, receiver, bind, port);
+}
+
+bool Link::Start(std::shared_ptr<LinkHub> hub, bool privateHub, const Endpoint& receiver, const Ipv4& bindAddress,
+                 uint16_t replyPort) {
   {
     std::lock_guard lock(mutex_);
-    receiverEndpoint_ = Endpoint{receiverAddress, port};
+    hub_ = std::move(hub);
+    privateHub_ = privateHub;
+    receiverEndpoint_ = receiver;
     bindAddress_ = bindAddress;
+    replyPort_ = replyPort;
     queue_.clear();
     stopSender_ = false;
-    running_ = bound;
+    running_ = false;
     connected_ = false;
     ackPending_ = false;
     indicatorLit_ = false;
@@ -57,13 +68,51 @@ bool Link::Open(const Ipv4& receiverAddress, const Ipv4& bindAddress, uint16_t p
     connectPending_ = true;
     lastStatusRequest_ = Now();
     lastStatusRequestStamp_ = SystemTimeStamp::Now();
+    sessionEnded_ = reconnecting_ = false;
+    nextAttempt_.reset();
+    offlineSince_.reset();
+    backoff_.Reset();
+    SetStateLocked(SessionState::kConnecting);
   }
-  stopReceiver_ = false;
+  std::string error;
+  const bool attached = Attach(error);
   sender_ = std::thread(&Link::SenderLoop, this);
-  if (bound) receiver_ = std::thread(&Link::ReceiveLoop, this);
   Enqueue(StatusRequestCommand(kStatusRequestPause));
-  if (!bound) listener_.OnSocketError(kTextWinsockError);
-  return bound;
+  if (!attached) listener_.OnSocketError(error);
+  ReportState();
+  return attached;
+}
+
+bool Link::Attach(std::string& error) {
+  std::shared_ptr<LinkHub> hub;
+  bool privateHub = false;
+  Endpoint receiver;
+  Ipv4 bindAddress{};
+  uint16_t port = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (running_) return true;
+    hub = hub_;
+    privateHub = privateHub_;
+    receiver = receiverEndpoint_;
+    bindAddress = bindAddress_;
+    port = replyPort_;
+  }
+  if (hub && privateHub && !hub->IsOpen() && !hub->Open(bindAddress, port)) {
+    error = kTextWinsockError;
+    return false;
+  }
+  if (!hub || !hub->IsOpen()) {
+    error = std::string(kTextWinsockError) + " (the link socket is not open)";
+    return false;
+  }
+  if (!hub->Register(receiver, [this](const Datagram& d) { HandleDatagram(d); })) {
+    error = std::string(kTextWinsockError) + " (another session serves " + receiver.ToString() + ")";
+    return false;
+  }
+  std::lock_guard lock(mutex_);
+  running_ = true;
+  return true;
 }
 
 void Link::Enqueue(LinkCommand command) { Push(CommandList{std::move(command)}, {}); }
@@ -85,6 +134,7 @@ void Link::Tick() { Tick(Now()); }
 
 void Link::Tick(SteadyClock::time_point now) {
   bool addressTimedOut = false, addressChanged = false, silence = false, connectFailed = false, retry = false;
+  bool attempt = false;
   {
     std::lock_guard lock(mutex_);
     if (addressChangePending_) {
@@ -95,6 +145,8 @@ void Link::Tick(SteadyClock::time_point now) {
       if (addressChangePending_ && addressChangeConfirmed_) {
         addressChangePending_ = addressChangeConfirmed_ = connected_ = indicatorLit_ = false;
         addressChanged = true;
+        // The owner reconnects to the new address; this one is not tried again.
+        SetStateLocked(SessionState::kOffline);
       }
     }
     if (connected_ && WholeSeconds(lastReport_, now) >= kReportSilenceSeconds) {
@@ -102,23 +154,121 @@ void Link::Tick(SteadyClock::time_point now) {
       indicatorLit_ = false;
       lastReport_ = now;
       lastReportStamp_ = SystemTimeStamp::Now();
+      // A receiver that rebooted stays silent until it is asked again.
+      if (autoReconnect_ && state_ == SessionState::kOnline) GoOfflineLocked(now);
     }
     if (connectPending_ && WholeSeconds(lastStatusRequest_, now) >= kConnectRetrySeconds) {
       if (++connectRetries_ >= kConnectRequests) {
         connectPending_ = indicatorLit_ = false;
-        connectFailed = true;
+        // A failed attempt only moves the countdown on: no dialog in between.
+        connectFailed = !reconnecting_;
+        GoOfflineLocked(now);
       } else {
         retry = true;
         lastStatusRequest_ = now;
         lastStatusRequestStamp_ = SystemTimeStamp::Now();
       }
     }
+    if (nextAttempt_ && now >= *nextAttempt_ && !sessionEnded_) {
+      StartAttemptLocked(now);
+      attempt = true;
+    }
   }
   if (addressTimedOut) listener_.OnAddressChangeTimedOut();
   if (addressChanged) listener_.OnAddressChanged();
   if (silence) listener_.OnReportSilence();
   if (connectFailed) listener_.OnConnectFailed();
-  if (retry) Enqueue(StatusRequestCommand(kStatusRequestPause));
+  if (attempt) {
+    std::string error;  // a port still taken is tried again with the next attempt
+    Attach(error);
+  }
+  if (retry || attempt) Enqueue(StatusRequestCommand(kStatusRequestPause));
+  ReportState();
+}
+
+void Link::SetAutoReconnect(bool on) {
+  {
+    std::lock_guard lock(mutex_);
+    autoReconnect_ = on;
+    if (!on && nextAttempt_) {
+      nextAttempt_.reset();
+      stateChanged_ = true;
+    }
+    // Switched on while the receiver is lost: start the countdown now.
+    const bool lost = state_ == SessionState::kOffline && !connectPending_;
+    if (on && lost && hub_ && !sessionEnded_ && !nextAttempt_) {
+      nextAttempt_ = Now() + backoff_.NextDelay();
+      stateChanged_ = true;
+    }
+  }
+  ReportState();
+}
+
+void Link::SetReconnectBackoff(ReconnectBackoff backoff) {
+  std::lock_guard lock(mutex_);
+  backoff_ = std::move(backoff);
+}
+
+SessionStatus Link::Session() const {
+  std::lock_guard lock(mutex_);
+  return StatusLocked(Now());
+}
+
+SessionStatus Link::StatusLocked(SteadyClock::time_point now) const {
+  SessionStatus status;
+  status.state = state_;
+  status.offlineSince = offlineSince_;
+  if (nextAttempt_) {
+    status.nextAttemptIn = std::max(std::chrono::milliseconds{0},
+                                    std::chrono::duration_cast<std::chrono::milliseconds>(*nextAttempt_ - now));
+  }
+  return status;
+}
+
+void Link::SetStateLocked(SessionState state) {
+  if (state == state_) return;
+  state_ = state;
+  stateChanged_ = true;
+}
+
+void Link::GoOfflineLocked(SteadyClock::time_point now) {
+  if (!offlineSince_) offlineSince_ = std::chrono::system_clock::now();
+  reconnecting_ = false;
+  SetStateLocked(SessionState::kOffline);
+  if (autoReconnect_ && !sessionEnded_) {
+    nextAttempt_ = now + backoff_.NextDelay();
+    stateChanged_ = true;
+  }
+}
+
+void Link::StartAttemptLocked(SteadyClock::time_point now) {
+  nextAttempt_.reset();
+  reconnecting_ = true;
+  connected_ = indicatorLit_ = false;
+  connectPending_ = true;
+  // One status request: its silence ends the attempt after the usual 5 s.
+  connectRetries_ = kConnectRequests - 1;
+  lastStatusRequest_ = now;
+  lastStatusRequestStamp_ = SystemTimeStamp::Now();
+  SetStateLocked(SessionState::kConnecting);
+}
+
+void Link::ReportState() {
+  SessionStatus status;
+  {
+    std::lock_guard lock(mutex_);
+    if (!stateChanged_) return;
+    stateChanged_ = false;
+    status = StatusLocked(Now());
+  }
+  listener_.OnSessionState(status);
+}
+
+void Link::SetObserver(DatagramObserver observer) { observer_.Set(std::move(observer)); }
+
+std::shared_ptr<LinkHub> Link::Hub() const {
+  std::lock_guard lock(mutex_);
+  return hub_;
 }
 
 ApplyAddressResult Link::ApplyAddress(const Ipv4& newAddress, std::string_view name, std::string_view model) {
@@ -144,7 +294,9 @@ void Link::Disconnect() {
     std::lock_guard lock(mutex_);
     wasConnected = connected_;
     connected_ = indicatorLit_ = false;
+    EndSessionLocked();
   }
+  ReportState();
   LinkCommand off{BuildReportSwitch(kDeviceAddress, false), false, tuning_.closePause};
   // The receive side stops once the report switch is out, so late reports find the port closed.
   Push(CommandList{std::move(off)},
@@ -163,8 +315,18 @@ void Link::Close() {
     WaitUntilSent(tuning_.closePause + tuning_.resendInterval * (tuning_.maxBandCopies + 1));
   }
   StopThreads();
-  std::lock_guard lock(mutex_);
-  connected_ = connectPending_ = indicatorLit_ = false;
+  {
+    std::lock_guard lock(mutex_);
+    connected_ = connectPending_ = indicatorLit_ = false;
+    EndSessionLocked();
+  }
+  ReportState();
+}
+
+void Link::EndSessionLocked() {
+  sessionEnded_ = true;
+  nextAttempt_.reset();
+  if (hub_) GoOfflineLocked(Now());
 }
 
 bool Link::WaitUntilSent(std::chrono::milliseconds timeout) {
@@ -212,23 +374,16 @@ Endpoint Link::Receiver() const {
   return receiverEndpoint_;
 }
 
-
 // --- receive side ---------------------------------------------------------
 
-void Link::ReceiveLoop() {
-  while (!stopReceiver_) {
-    const std::optional<Datagram> datagram = socket_.Receive(kReceivePollMs, kReceiveLimit);
-    if (datagram) HandleDatagram(*datagram);
-  }
-}
-
 void Link::HandleDatagram(const Datagram& datagram) {
-  if (datagram.size >= kReceiveLimit) return;
   {
     std::lock_guard lock(mutex_);
-    // Only the receiver may change the panel's state.
+    // Only the receiver may change the panel's state (the hub routes by sender already).
     if (datagram.from != receiverEndpoint_) return;
   }
+  observer_.Notify(DatagramDirection::kReceived, datagram.from, datagram.data);
+  if (datagram.size >= kReceiveLimit) return;
   std::string_view text(datagram.data);
   text = text.substr(0, text.find('\0'));
   if (text.size() < kShortestMessage) return;
@@ -253,19 +408,34 @@ void Link::OnStatus(std::string_view text) {
       // Report silence is measured from the connect on.
       lastReport_ = Now();
       lastReportStamp_ = SystemTimeStamp::Now();
+      reconnecting_ = false;
+      nextAttempt_.reset();
+      offlineSince_.reset();
+      backoff_.Reset();
+      SetStateLocked(SessionState::kOnline);
+      presetSeen_.reset();
+      statusSeen_ = reportSeen_ = false;
     } else {
       resumed = connected_ && !indicatorLit_;
       indicatorLit_ = connected_;
+      statusSeen_ = true;
     }
   }
   // Queued on the sender, so this thread goes on reading the replies.
-  if (completes) Enqueue(ReadBackSequence());
+  if (completes) Push(ReadBackSequence(), [this] { AskAgain(1); });
   listener_.OnStatusReply(*reply, completes);
   if (resumed) listener_.OnReportsResumed();
+  ReportState();
 }
 
 void Link::OnPreset(std::string_view text) {
-  if (const std::optional<PresetReply> reply = ParsePresetReply(text)) listener_.OnPresetReply(*reply);
+  const std::optional<PresetReply> reply = ParsePresetReply(text);
+  if (!reply) return;
+  {
+    std::lock_guard lock(mutex_);
+    presetSeen_.set(static_cast<std::size_t>(reply->channel * kSlots + reply->slot));
+  }
+  listener_.OnPresetReply(*reply);
 }
 
 void Link::OnLevel(std::string_view text) {
@@ -280,10 +450,19 @@ void Link::OnLevel(std::string_view text) {
       lastReportStamp_ = SystemTimeStamp::Now();
       resumed = !indicatorLit_;
       indicatorLit_ = true;
+      reportSeen_ = true;
+      // Silence that ended before the attempt: the receiver is back by itself.
+      if (state_ == SessionState::kOffline && nextAttempt_) {
+        nextAttempt_.reset();
+        offlineSince_.reset();
+        backoff_.Reset();
+        SetStateLocked(SessionState::kOnline);
+      }
     }
   }
   if (resumed) listener_.OnReportsResumed();
   listener_.OnLevelReport(*report, connected);
+  ReportState();
 }
 
 void Link::OnNotice(std::string_view text) {
@@ -333,9 +512,13 @@ void Link::SenderLoop() {
   sending_ = false;
 }
 
+void Link::SendDatagram(const Endpoint& to, std::string_view text) {
+  if (hub_->SendTo(to, text) >= 0) observer_.Notify(DatagramDirection::kSent, to, text);
+}
+
 void Link::SendOne(const LinkCommand& command) {
   if (!command.needsAck) {
-    socket_.SendTo(Receiver(), command.text);
+    SendDatagram(Receiver(), command.text);
   } else if (WaitForAck(command)) {
     listener_.OnBandAcknowledged(command.text);
   } else {
@@ -354,7 +537,7 @@ bool Link::WaitForAck(const LinkCommand& command) {
   ackPending_ = true;
   for (int copy = 0; copy < tuning_.maxBandCopies && ackPending_ && !stopSender_; ++copy) {
     lock.unlock();
-    socket_.SendTo(to, command.text);
+    SendDatagram(to, command.text);
     lock.lock();
     ackChanged_.wait_for(lock, tuning_.resendInterval, [&] { return !ackPending_ || stopSender_; });
   }
@@ -379,18 +562,24 @@ void Link::LoseLink(const std::string& message) {
     std::lock_guard lock(mutex_);
     connected_ = indicatorLit_ = false;
     DropQueueLocked();
+    GoOfflineLocked(Now());
   }
   listener_.OnBandAbandoned(message);
   listener_.OnLinkLost();
+  ReportState();
 }
 
 LinkCommand Link::StatusRequestCommand(std::chrono::milliseconds pauseAfter) const {
   Ipv4 local{};
-  if (!GetLocalAddress(local)) {
+  uint16_t port = 0;
+  {
     std::lock_guard lock(mutex_);
     local = bindAddress_;
+    port = replyPort_;
   }
-  return LinkCommand{BuildStatusRequest(local, Receiver().port), false, pauseAfter};
+  GetLocalAddress(local);
+  // The receiver replies to the port this request names: the hub's.
+  return LinkCommand{BuildStatusRequest(local, port), false, pauseAfter};
 }
 
 CommandList Link::ReadBackSequence() const {
@@ -404,13 +593,50 @@ CommandList Link::ReadBackSequence() const {
   return list;
 }
 
+void Link::AskAgain(int round) {
+  PauseFor(tuning_.replySettle);
+  std::vector<PresetId> missing;
+  bool statusMissing = false, reportsMissing = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopSender_ || !connected_) return;
+    for (int channel = 0; channel < kChannels; ++channel) {
+      for (int slot = 0; slot < kSlots; ++slot) {
+        if (!presetSeen_.test(static_cast<std::size_t>(channel * kSlots + slot))) missing.push_back({channel, slot});
+      }
+    }
+    statusMissing = !statusSeen_;
+    reportsMissing = !reportSeen_;
+  }
+  if (round > tuning_.askAgainRounds) {
+    if (!missing.empty()) listener_.OnPresetsMissing(missing);
+    return;
+  }
+  // Paced as the read-back, and only what did not arrive.
+  CommandList list;
+  for (const PresetId& p : missing)
+    list.push_back({BuildPresetRequest(kDeviceAddress, p.channel + 1, p.slot + 1), false, kReadBackPause});
+  if (reportsMissing) list.push_back({BuildReportSwitch(kDeviceAddress, true), false, kReadBackPause});
+  if (statusMissing) list.push_back(StatusRequestCommand(kStatusRequestPause));
+  if (list.empty()) return;
+  Push(std::move(list), [this, round] { AskAgain(round + 1); });
+}
+
 void Link::StopReceiving() {
-  stopReceiver_ = true;
-  socket_.Interrupt();
-  if (receiver_.joinable()) receiver_.join();
-  socket_.Close();
-  std::lock_guard lock(mutex_);
-  running_ = false;
+  std::shared_ptr<LinkHub> hub;
+  bool privateHub = false, wasRunning = false;
+  Endpoint receiver;
+  {
+    std::lock_guard lock(mutex_);
+    hub = hub_;
+    privateHub = privateHub_;
+    wasRunning = running_;
+    running_ = false;
+    receiver = receiverEndpoint_;
+  }
+  if (hub && wasRunning) hub->Unregister(receiver);
+  // A hub of its own frees the port, so late reports find it closed.
+  if (hub && privateHub) hub->Close();
 }
 
 void Link::StopThreads() {

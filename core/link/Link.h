@@ -1,15 +1,19 @@
 #pragma once
-// The main link to one receiver: the socket, a receive thread that checks and
-// parses every datagram from the receiver and hands typed results to the
-// listener, and one sender thread that sends the queued commands in order with
-// their pauses, waiting for the acknowledgement of band commands. The link
-// never touches the model; it keeps only its own bookkeeping.
+// The main link to one receiver, a session on a LinkHub: the hub's receive
+// thread hands it every datagram of its receiver, which the session checks and
+// parses, handing typed results to the listener; its own sender thread sends
+// the queued commands in order with their pauses, waiting for the
+// acknowledgement of band commands, so one receiver's wait never holds up
+// another's. The link never touches the model; it keeps only its own
+// bookkeeping. A session may reconnect by itself after it lost its receiver.
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +21,7 @@
 #include <thread>
 
 #include "link/LinkCommand.h"
+#include "link/LinkHub.h"
 #include "link/LinkListener.h"
 #include "link/LinkState.h"
 #include "link/UdpSocket.h"
@@ -39,11 +44,15 @@ struct LinkTuning {
   std::chrono::milliseconds resendInterval{120};  // a band command's copy without acknowledgement
   int maxBandCopies = 25;                         // about three seconds, then the link is lost
   std::chrono::milliseconds closePause{200};      // after the report switch "00"
+  // After the read-back, and after each round that asks again for what did not
+  // arrive: how long replies may take before they count as lost.
+  std::chrono::milliseconds replySettle{300};
+  int askAgainRounds = 3;
 };
 
 // The link's own bookkeeping, for the owner to show or to write into a LinkState.
 struct LinkBookkeeping {
-  bool running = false;  // the receive thread runs
+  bool running = false;  // the session receives from its hub
   bool connected = false;
   bool connectPending = false;
   bool ackPending = false;
@@ -66,11 +75,17 @@ class Link {
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
 
-  // Binds bindAddress:port, starts both threads and queues a status request to
+  // A session on a hub of its own: binds bindAddress:port, starts the hub's
+  // receive thread and the sender and queues a status request to
   // receiverAddress:port; the link is then connecting. Datagrams from any other
   // endpoint are dropped. False (and OnSocketError) when the socket cannot be
   // bound; the link still counts as connecting, so the connect fails in time.
+  // The port is freed when the session stops (Disconnect, Close).
   bool Open(const Ipv4& receiverAddress, const Ipv4& bindAddress, uint16_t port);
+  // A session on a shared hub, already open: the status request names the
+  // hub's port and goes to `receiver`. False (and OnSocketError) when the hub
+  // is not open or already has a session for that receiver.
+  bool Open(std::shared_ptr<LinkHub> hub, const Endpoint& receiver);
 
   // Queues commands for the sender thread and returns at once. A list is sent
   // as one run, not interleaved with other lists.
@@ -92,6 +107,22 @@ class Link {
   // stops both threads. Blocks for that time.
   void Close();
 
+  // Off by default. When on, a session that lost its receiver (report silence,
+  // a failed connect, an abandoned band command) tries a fresh connect with the
+  // full read-back after the backoff's delay, from Tick() on the link's clock.
+  // An attempt is one status request; while it fails no OnConnectFailed is
+  // sent, only OnSessionState. Disconnect and Close end the retrying.
+  void SetAutoReconnect(bool on);
+  // Replaces the backoff (tests inject its random source).
+  void SetReconnectBackoff(ReconnectBackoff backoff);
+  // Where the session stands now, with the countdown to the next attempt.
+  SessionStatus Session() const;
+
+  // Every datagram this session sends, and every one its receiver sends it,
+  // is shown to `observer` (empty: none). It runs on the sending or receiving
+  // thread and must be quick. The hub's own observer sees strangers as well.
+  void SetObserver(DatagramObserver observer);
+
   // For owners that may block (CLI, tests): waits until every queued command
   // has been sent (and acknowledged or abandoned). False on time-out.
   bool WaitUntilSent(std::chrono::milliseconds timeout);
@@ -101,6 +132,8 @@ class Link {
   // Writes the link's bookkeeping fields into a record (the device settings stay).
   void FillLinkState(LinkState& state) const;
   Endpoint Receiver() const;
+  // The hub the session runs on (a private one for the first Open), or null.
+  std::shared_ptr<LinkHub> Hub() const;
 
  private:
   // A queued command, with an action the sender runs once it has been sent.
@@ -115,8 +148,11 @@ class Link {
   };
   static const Dispatch kDispatch[];
 
+  bool Start(std::shared_ptr<LinkHub> hub, bool privateHub, const Endpoint& receiver, const Ipv4& bindAddress,
+             uint16_t replyPort);
+  bool Attach(std::string& error);
+
   // Receive side.
-  void ReceiveLoop();
   void HandleDatagram(const Datagram& datagram);
   void OnStatus(std::string_view text);
   void OnPreset(std::string_view text);
@@ -129,6 +165,7 @@ class Link {
   void SenderLoop();
   void Push(CommandList commands, std::function<void()> then);
   void SendOne(const LinkCommand& command);
+  void SendDatagram(const Endpoint& to, std::string_view text);
   bool WaitForAck(const LinkCommand& command);
   void StopReceiving();
   void PauseFor(std::chrono::milliseconds pause);
@@ -136,6 +173,15 @@ class Link {
   void LoseLink(const std::string& message);
   LinkCommand StatusRequestCommand(std::chrono::milliseconds pauseAfter) const;
   CommandList ReadBackSequence() const;
+  void AskAgain(int round);
+
+  // Session state, under mutex_; the Report* helpers tell the listener after unlocking.
+  void SetStateLocked(SessionState state);
+  void GoOfflineLocked(SteadyClock::time_point now);
+  void StartAttemptLocked(SteadyClock::time_point now);
+  void EndSessionLocked();
+  SessionStatus StatusLocked(SteadyClock::time_point now) const;
+  void ReportState();
 
   void StopThreads();
   SteadyClock::time_point Now() const;
@@ -144,7 +190,7 @@ class Link {
   LinkListener& listener_;
   ClockFunction clock_;
   LinkTuning tuning_;
-  UdpSocket socket_;
+  DatagramObserverSlot observer_;
 
   mutable std::mutex mutex_;
   std::condition_variable queueChanged_;  // sender work, idle, stop
@@ -152,14 +198,15 @@ class Link {
   std::deque<QueueItem> queue_;
   bool sending_ = false;  // the sender holds a command taken from the queue
   bool stopSender_ = false;
-  std::atomic<bool> stopReceiver_{false};
-  std::thread receiver_;
   std::thread sender_;
 
-  // Bookkeeping, under mutex_.
+  // Bookkeeping, under mutex_. hub_ changes only while the sender is stopped.
+  std::shared_ptr<LinkHub> hub_;
+  bool privateHub_ = false;
   Endpoint receiverEndpoint_;
   Ipv4 bindAddress_{};
-  bool running_ = false;
+  uint16_t replyPort_ = 0;  // the port our status request names
+  bool running_ = false;    // registered on the hub
   bool connected_ = false;
   bool connectPending_ = false;
   bool ackPending_ = false;
@@ -173,6 +220,21 @@ class Link {
   SystemTimeStamp lastStatusRequestStamp_;
   SystemTimeStamp lastReportStamp_;
   SystemTimeStamp addressChangeStamp_;
+
+  // What the read-back is still waiting for.
+  std::bitset<kChannels * kSlots> presetSeen_;
+  bool statusSeen_ = false;  // a status reply since the read-back began
+  bool reportSeen_ = false;  // a level report since the read-back began
+
+  // Reconnecting.
+  bool autoReconnect_ = false;
+  bool sessionEnded_ = false;  // Disconnect or Close: no more attempts
+  bool reconnecting_ = false;  // the connect under way is an attempt
+  ReconnectBackoff backoff_;
+  std::optional<SteadyClock::time_point> nextAttempt_;
+  SessionState state_ = SessionState::kOffline;
+  std::optional<std::chrono::system_clock::time_point> offlineSince_;
+  bool stateChanged_ = false;  // to report once the lock is released
 };
 
 }  // namespace km730s

@@ -42,4 +42,9 @@ void LinkEventQueue::OnBandAbandoned(const std::string& message) { Push(link_eve
 void LinkEventQueue::OnLinkLost() { Push(link_event::LinkLost{}); }
 void LinkEventQueue::OnSocketError(const std::string& text) { Push(link_event::SocketError{text}); }
 
+void LinkEventQueue::OnSessionState(const SessionStatus& status) { Push(link_event::Session{status}); }
+void LinkEventQueue::OnPresetsMissing(const std::vector<PresetId>& missing) {
+  Push(link_event::PresetsMissing{missing});
+}
+
 }  // namespace km730s

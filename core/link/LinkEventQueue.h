@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "link/LinkListener.h"
 
@@ -46,13 +47,19 @@ struct LinkLost {};
 struct SocketError {
   std::string text;
 };
+struct Session {
+  SessionStatus status;
+};
+struct PresetsMissing {
+  std::vector<PresetId> missing;
+};
 }  // namespace link_event
 
-using LinkEvent =
-    std::variant<link_event::Status, link_event::Preset, link_event::Level, link_event::Notice, link_event::Address,
-                 link_event::ReportsResumed, link_event::ReportSilence, link_event::ConnectFailed,
-                 link_event::AddressChanged, link_event::AddressChangeTimedOut, link_event::BandAcknowledged,
-                 link_event::BandAbandoned, link_event::LinkLost, link_event::SocketError>;
+using LinkEvent = std::variant<link_event::Status, link_event::Preset, link_event::Level, link_event::Notice,
+                               link_event::Address, link_event::ReportsResumed, link_event::ReportSilence,
+                               link_event::ConnectFailed, link_event::AddressChanged, link_event::AddressChangeTimedOut,
+                               link_event::BandAcknowledged, link_event::BandAbandoned, link_event::LinkLost,
+                               link_event::SocketError, link_event::Session, link_event::PresetsMissing>;
 
 class LinkEventQueue : public LinkListener {
  public:
@@ -75,6 +82,8 @@ class LinkEventQueue : public LinkListener {
   void OnBandAbandoned(const std::string& message) override;
   void OnLinkLost() override;
   void OnSocketError(const std::string& text) override;
+  void OnSessionState(const SessionStatus& status) override;
+  void OnPresetsMissing(const std::vector<PresetId>& missing) override;
 
  private:
   void Push(LinkEvent event);

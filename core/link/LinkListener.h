@@ -4,10 +4,19 @@
 // implementation may call back into the link. A GUI forwards each call to its
 // own thread; the CLI and tests use LinkEventQueue.
 #include <string>
+#include <vector>
 
+#include "link/Reconnect.h"
 #include "link/Replies.h"
 
 namespace km730s {
+
+// One preset slot of one channel.
+struct PresetId {
+  int channel = 0;  // 0 = A, 1 = B
+  int slot = 0;     // 0..9
+  bool operator==(const PresetId&) const = default;
+};
 
 class LinkListener {
  public:
@@ -43,6 +52,13 @@ class LinkListener {
   virtual void OnLinkLost() = 0;
   // The socket could not be opened ("Winsock error!").
   virtual void OnSocketError(const std::string& text) = 0;
+
+  // The session's state changed (online, connecting, offline), or a reconnect
+  // attempt was scheduled. Link::Session() gives the countdown at any time.
+  virtual void OnSessionState(const SessionStatus& /*status*/) {}
+  // The read-back and its rounds of asking again are over and these presets
+  // never arrived; the owner's banks keep what they held for them.
+  virtual void OnPresetsMissing(const std::vector<PresetId>& /*missing*/) {}
 };
 
 }  // namespace km730s

@@ -8,8 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -84,7 +84,7 @@ long UdpSocket::SendTo(const Endpoint& to, std::string_view data) {
   if (fd_ < 0) return -1;
   const sockaddr_in sa = ToSockaddr(to.address, to.port);
   const ssize_t n = ::sendto(fd_, data.data(), data.size(), 0, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
-  if (n >= 0) Observe(DatagramDirection::kSent, to, data);
+  if (n >= 0) observer_.Notify(DatagramDirection::kSent, to, data);
   return static_cast<long>(n);
 }
 
@@ -103,14 +103,13 @@ std::optional<Datagram> UdpSocket::Receive(int timeoutMs, std::size_t limit) {
   buffer.resize(limit > 0 ? limit : 1);
   sockaddr_in from{};
   socklen_t fromLen = sizeof from;
-  const ssize_t n =
-      ::recvfrom(fd_, buffer.data(), limit, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLen);
+  const ssize_t n = ::recvfrom(fd_, buffer.data(), limit, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLen);
   if (n < 0) return std::nullopt;
   Datagram d;
   d.size = static_cast<std::size_t>(n);
   d.data.assign(buffer.data(), std::min<std::size_t>(d.size, limit));
   d.from = FromSockaddr(from);
-  Observe(DatagramDirection::kReceived, d.from, d.data);
+  observer_.Notify(DatagramDirection::kReceived, d.from, d.data);
   return d;
 }
 
@@ -121,8 +120,10 @@ void UdpSocket::Interrupt() {
   }
 }
 
-void UdpSocket::SetObserver(DatagramObserver observer) {
-  std::lock_guard lock(observerMutex_);
+void UdpSocket::SetObserver(DatagramObserver observer) { observer_.Set(std::move(observer)); }
+
+void DatagramObserverSlot::Set(DatagramObserver observer) {
+  std::lock_guard lock(mutex_);
   if (observer) {
     observer_ = std::make_shared<const DatagramObserver>(std::move(observer));
   } else {
@@ -130,10 +131,10 @@ void UdpSocket::SetObserver(DatagramObserver observer) {
   }
 }
 
-void UdpSocket::Observe(DatagramDirection direction, const Endpoint& peer, std::string_view text) {
+void DatagramObserverSlot::Notify(DatagramDirection direction, const Endpoint& peer, std::string_view text) const {
   std::shared_ptr<const DatagramObserver> observer;
   {
-    std::lock_guard lock(observerMutex_);
+    std::lock_guard lock(mutex_);
     observer = observer_;
   }
   if (!observer) return;

@@ -22,14 +22,14 @@ constexpr const char* kDefaultReceiverAddress = "192.168.1.88";
 struct Endpoint {
   Ipv4 address{};
   uint16_t port = 0;
-  std::string ToString() const;  // "127.0.0.2:39030"
+  std::string ToString() const;     // "127.0.0.2:39030"
   std::string AddressText() const;  // "127.0.0.2"
   bool operator==(const Endpoint&) const = default;
 };
 
 struct Datagram {
-  std::string data;       // at most the receive limit
-  std::size_t size = 0;   // the datagram's real size, which may exceed data.size()
+  std::string data;      // at most the receive limit
+  std::size_t size = 0;  // the datagram's real size, which may exceed data.size()
   Endpoint from;
 };
 
@@ -47,6 +47,18 @@ struct DatagramEvent {
 // Runs on the thread that sent or received: it must be quick and must not call
 // back into the socket.
 using DatagramObserver = std::function<void(const DatagramEvent&)>;
+
+// Holds one observer that any thread may replace while others notify it.
+class DatagramObserverSlot {
+ public:
+  void Set(DatagramObserver observer);
+  // Shows the datagram to the observer, if one is set, stamped now.
+  void Notify(DatagramDirection direction, const Endpoint& peer, std::string_view text) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<const DatagramObserver> observer_;
+};
 
 class UdpSocket {
  public:
@@ -76,11 +88,8 @@ class UdpSocket {
   void SetObserver(DatagramObserver observer);
 
  private:
-  void Observe(DatagramDirection direction, const Endpoint& peer, std::string_view text);
-
   int fd_ = -1;
-  mutable std::mutex observerMutex_;
-  std::shared_ptr<const DatagramObserver> observer_;
+  DatagramObserverSlot observer_;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
 };

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Version.h"
 #include "controls/Skin.h"
 
 namespace km730s {
@@ -12,8 +13,14 @@ namespace km730s {
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("About KM730S"));
   auto* icon = new QLabel(this);
-  icon->setPixmap(SkinPixmap(kIconApp, devicePixelRatioF()));
-  auto* text = new QLabel(QStringLiteral("KM730S 1.0 "), this);
+  // The skin's icon is 256 px: a small box shows it at 48.
+  const qreal ratio = devicePixelRatioF();
+  QPixmap pixmap =
+      SkinPixmap(kIconApp, ratio)
+          .scaled(QSize(kAboutIconSize, kAboutIconSize) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  pixmap.setDevicePixelRatio(ratio);
+  icon->setPixmap(pixmap);
+  auto* text = new QLabel(QStringLiteral("KM730S %1 ").arg(QString::fromLatin1(kVersion)), this);
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);

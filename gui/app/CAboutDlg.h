@@ -4,6 +4,8 @@
 
 namespace km730s {
 
+inline constexpr int kAboutIconSize = 48;  // logical pixels
+
 class CAboutDlg : public QDialog {
   Q_OBJECT
 

@@ -101,7 +101,11 @@ QAction* CPanelDlg::MenuAction(int command) const {
 }
 
 bool CPanelDlg::OpenLink(const Ipv4& receiver) {
-  if (!link_) link_ = std::make_unique<Link>(bridge_, linkClock_);
+  if (!link_) {
+    link_ = std::make_unique<Link>(bridge_, linkClock_);
+    link_->SetAutoReconnect(autoReconnect_);
+    InstallLinkObserver();
+  }
   model_.link.deviceAddress = 1;
   model_.link.connectRetries = 0;
   address_->SetAddress(receiver);
@@ -113,6 +117,8 @@ bool CPanelDlg::IsConnected() const { return link_ && link_->IsConnected(); }
 
 void CPanelDlg::Send(CommandList commands) {
   if (!IsConnected() || commands.empty()) return;
+  // Lost and waiting to reconnect: the edit is kept for the reconnect's question.
+  if (autoReconnect_ && link_->Session().state != SessionState::kOnline) return;
   link_->Enqueue(std::move(commands));
 }
 
@@ -133,6 +139,7 @@ void CPanelDlg::SetConnectionIndicator(bool lit) {
 void CPanelDlg::OnLinkTimer() {
   // A link being closed is no longer supervised.
   if (link_ && !closing_) link_->Tick();
+  if (link_ && !closing_ && autoReconnect_) ShowSessionStatus(link_->Session());
 }
 
 void CPanelDlg::ShowAbout() {

@@ -262,6 +262,9 @@ class CPanelDlg : public QMainWindow {
   QString DescribeOfflineEdits(const OfflineEdits& edits) const;
   void RememberOpenedReceiver();
   void ShowLinkStatus(const QString& text);
+  void OnSessionState(const SessionStatus& status);
+  // The countdown and the indicator while a lost link is tried again.
+  void ShowSessionStatus(const SessionStatus& status);
 
   void OnLinkTimer();
   void RunCloseSequence();

@@ -8,6 +8,7 @@ LinkBridge::LinkBridge(QObject* parent) : QObject(parent) {
   qRegisterMetaType<LevelReport>();
   qRegisterMetaType<StateNotice>();
   qRegisterMetaType<AddressReply>();
+  qRegisterMetaType<SessionStatus>();
 }
 
 void LinkBridge::OnStatusReply(const StatusReply& reply, bool completedConnect) {

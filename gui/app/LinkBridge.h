@@ -13,6 +13,7 @@ Q_DECLARE_METATYPE(km730s::PresetReply)
 Q_DECLARE_METATYPE(km730s::LevelReport)
 Q_DECLARE_METATYPE(km730s::StateNotice)
 Q_DECLARE_METATYPE(km730s::AddressReply)
+Q_DECLARE_METATYPE(km730s::SessionStatus)
 
 namespace km730s {
 
@@ -36,6 +37,7 @@ class LinkBridge : public QObject, public LinkListener {
   void OnBandAbandoned(const std::string& message) override;
   void OnLinkLost() override { emit linkLost(); }
   void OnSocketError(const std::string& text) override;
+  void OnSessionState(const SessionStatus& status) override { emit sessionState(status); }
 
  signals:
   // Connect these to objects of the UI thread: Qt queues them there.
@@ -53,6 +55,7 @@ class LinkBridge : public QObject, public LinkListener {
   void bandAbandoned(const QString& message);
   void linkLost();
   void socketError(const QString& text);
+  void sessionState(const km730s::SessionStatus& status);
 };
 
 }  // namespace km730s

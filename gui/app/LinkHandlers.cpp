@@ -46,6 +46,7 @@ void CPanelDlg::ConnectLinkHandlers() {
       kQueued);
   connect(&bridge_, &LinkBridge::linkLost, this, &CPanelDlg::OnLinkLost, kQueued);
   connect(&bridge_, &LinkBridge::socketError, this, &CPanelDlg::OnSocketError, kQueued);
+  connect(&bridge_, &LinkBridge::sessionState, this, &CPanelDlg::OnSessionState, kQueued);
 }
 
 void CPanelDlg::SetLinkIndicator(bool lit, bool connectText) {
@@ -105,7 +106,10 @@ void CPanelDlg::OnReportSilence() {
 }
 
 void CPanelDlg::OnConnectFailed() {
+  MarkLinkDown();
   SetLinkIndicator(false, false);
+  // Reconnecting on its own, the panel tries again without a dialog.
+  if (autoReconnect_) return;
   Warn(receiverAddress_ + QString::fromLatin1(kTextConnectFail));
 }
 
@@ -117,6 +121,7 @@ void CPanelDlg::OnAddressChanged() {
 void CPanelDlg::OnLinkLost() {
   MarkLinkDown();
   SetLinkIndicator(false, false);
+  if (autoReconnect_) return;
   Warn(QString::fromLatin1(kLinkLostText));
 }
 

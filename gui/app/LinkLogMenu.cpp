@@ -30,6 +30,7 @@ void CPanelDlg::CreateLinkMenus() {
   linkStatus_->setObjectName(QStringLiteral("linkStatus"));
   linkStatus_->setContentsMargins(0, 0, 8, 0);
   menuBar()->setCornerWidget(linkStatus_, Qt::TopRightCorner);
+  ShowLinkStatus({});
 
   autoReconnect_ = settings_.ReadAutoReconnect();
   reconnect->setChecked(autoReconnect_);
@@ -62,7 +63,7 @@ void CPanelDlg::InstallLinkObserver() {
   if (!link_) return;
   // Only an open log watches the link: closed, it costs nothing.
   const bool watching = linkLog_ && linkLog_->isVisible();
-  (void)watching;  // FIXME-MERGE link_->SetObserver(watching ? linkLog_->Observer() : DatagramObserver{});
+  link_->SetObserver(watching ? linkLog_->Observer() : DatagramObserver{});
 }
 
 }  // namespace km730s

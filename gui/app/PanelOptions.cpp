@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 
+#include "Version.h"
 #include "link/Frame.h"
 
 namespace km730s {
@@ -10,6 +11,8 @@ std::optional<PanelOptions> ParsePanelOptions(const QStringList& arguments, QStr
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("KM730S control panel"));
   parser.addHelpOption();
+  // Long form only: the panel has no -v of its own.
+  const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Print the version and exit."));
   const QCommandLineOption local(QStringLiteral("local"), QStringLiteral("Own IPv4 address."), QStringLiteral("ADDR"));
   const QCommandLineOption receiver(QStringLiteral("receiver"), QStringLiteral("Receiver address."),
                                     QStringLiteral("ADDR"));
@@ -25,13 +28,18 @@ std::optional<PanelOptions> ParsePanelOptions(const QStringList& arguments, QStr
                                        QStringLiteral("--demo, opening the simulator without the search dialog."));
   const QCommandLineOption demoSearch(QStringLiteral("demo-search"),
                                       QStringLiteral("--demo, the search dialog searching by itself."));
-  parser.addOptions({local, receiver, port, settings, screenshot, screenshotDelay, demo, demoConnect, demoSearch});
+  parser.addOptions(
+      {version, local, receiver, port, settings, screenshot, screenshotDelay, demo, demoConnect, demoSearch});
   if (!parser.parse(arguments)) {
     *error = parser.errorText();
     return std::nullopt;
   }
   if (parser.isSet(QStringLiteral("help"))) {
     *error = parser.helpText();
+    return std::nullopt;
+  }
+  if (parser.isSet(version)) {
+    *error = QStringLiteral("km730s-panel %1\n").arg(QString::fromLatin1(kVersion));
     return std::nullopt;
   }
   PanelOptions options;

@@ -2,12 +2,14 @@
 // question when a reconnect's read-back finds edits made meanwhile, the
 // reconnect switch, and the receivers remembered for the search dialog.
 #include <QAction>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
 #include "app/CPanelDlg.h"
 #include "app/PanelSettings.h"
+#include "controls/CSkinButton.h"
 #include "link/Frame.h"
 #include "search/RememberedReceivers.h"
 
@@ -17,6 +19,39 @@ void CPanelDlg::SetAutoReconnect(bool on) {
   autoReconnect_ = on;
   settings_.WriteAutoReconnect(on);
   if (QAction* action = MenuAction(kMenuAutoReconnect); action && action->isChecked() != on) action->setChecked(on);
+  if (link_) link_->SetAutoReconnect(on);
+  if (on) {
+    if (link_) ShowSessionStatus(link_->Session());
+    return;
+  }
+  // No countdown any more: the indicator says what it says without one.
+  ShowLinkStatus({});
+  if (connection_->text() == LinkTextOf(LinkText::kIndicatorReconnect, language_)) SetLinkIndicator(false, false);
+}
+
+void CPanelDlg::OnSessionState(const SessionStatus& status) {
+  if (status.state == SessionState::kOffline) MarkLinkDown();
+  ShowSessionStatus(status);
+}
+
+void CPanelDlg::ShowSessionStatus(const SessionStatus& status) {
+  QString text;
+  const bool waiting = status.state == SessionState::kOffline && status.nextAttemptIn;
+  const bool trying = status.state == SessionState::kConnecting && status.offlineSince;
+  if (autoReconnect_ && waiting) {
+    // Whole seconds, rounded up, so the text never says 0 before the attempt.
+    const long long seconds = (status.nextAttemptIn->count() + 999) / 1000;
+    text = LinkTextOf(LinkText::kReconnectingIn, language_).arg(std::max<long long>(seconds, 1));
+  } else if (autoReconnect_ && trying) {
+    text = LinkTextOf(LinkText::kReconnectingNow, language_);
+  }
+  if (text != linkStatus_->text() || linkStatus_->isHidden() != text.isEmpty()) ShowLinkStatus(text);
+  if (text.isEmpty()) return;
+  const QString caption = LinkTextOf(LinkText::kIndicatorReconnect, language_);
+  if (connection_->GetCheck() != 0 || connection_->text() != caption) {
+    connection_->SetCheck(0);
+    connection_->setText(caption);
+  }
 }
 
 void CPanelDlg::MarkLinkDown() {

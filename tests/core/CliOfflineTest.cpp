@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "JsonValue.h"
+#include "StateShape.h"
 #include "TempDir.h"
 #include "eq/PresetFile.h"
 #include "response/FilterMath.h"
@@ -13,7 +13,7 @@
 namespace km730s {
 namespace {
 
-using testing::JsonReader;
+using testing::ParseJson;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -191,12 +191,12 @@ TEST(CtlDatShow, TextJsonAndFailures) {
 
   r = Ctl({"dat", "show", dir.File("s.dat"), "--json"});
   ASSERT_EQ(r.code, 0) << r.err;
-  const auto root = JsonReader::Parse(r.out);
+  const auto root = ParseJson(r.out);
   ASSERT_TRUE(root) << r.out.substr(0, 200);
   EXPECT_EQ(testing::StateShapeProblem(*root), "");
-  EXPECT_EQ((*root)["channels"][0]["currentPreset"].number, 4);
-  EXPECT_EQ((*root)["channels"][1]["presets"][2][1]["filterType"].number, 2);
-  EXPECT_EQ((*root)["device"]["name"].text, "Stage");
+  EXPECT_EQ((*root)["channels"][0]["currentPreset"], 4);
+  EXPECT_EQ((*root)["channels"][1]["presets"][2][1]["filterType"], 2);
+  EXPECT_EQ((*root)["device"]["name"], "Stage");
 
   r = Ctl({"dat", "show", dir.File("missing.dat")});
   EXPECT_EQ(r.code, 1);
@@ -219,11 +219,11 @@ TEST(CtlDatShow, ShortFileShowsOverTheFactoryStateWithAWarning) {
   EXPECT_TRUE(OneLine(r.err)) << r.err;
   EXPECT_NE(r.err.find("warning"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("2000"), std::string::npos) << r.err;
-  const auto root = JsonReader::Parse(r.out);
+  const auto root = ParseJson(r.out);
   ASSERT_TRUE(root);
   EXPECT_EQ(testing::StateShapeProblem(*root), "");
-  EXPECT_EQ((*root)["channels"][0]["presets"][0][0]["frequency"].number, 77);
-  EXPECT_EQ((*root)["channels"][1]["presets"][0][0]["frequency"].number, 50);  // not reached: factory
+  EXPECT_EQ((*root)["channels"][0]["presets"][0][0]["frequency"], 77);
+  EXPECT_EQ((*root)["channels"][1]["presets"][0][0]["frequency"], 50);  // not reached: factory
 }
 
 TEST(CtlDatFactory, WritesTheStartUpState) {

@@ -1,13 +1,13 @@
 // The JSON object of the model's state.
 #include <gtest/gtest.h>
 
-#include "JsonValue.h"
+#include "StateShape.h"
 #include "eq/StateJson.h"
 
 namespace km730s {
 namespace {
 
-using testing::JsonReader;
+using testing::ParseJson;
 
 EqModel Sample() {
   EqModel m;
@@ -29,56 +29,64 @@ EqModel Sample() {
 }
 
 TEST(StateJson, ShapeAndValues) {
-  const auto root = JsonReader::Parse(StateJson(Sample()));
+  const auto root = ParseJson(StateJson(Sample()));
   ASSERT_TRUE(root);
   EXPECT_EQ(testing::StateShapeProblem(*root), "");
-  EXPECT_EQ(root->members.size(), 2u);  // channels and device only
+  EXPECT_EQ(root->size(), 2u);  // channels and device only
   const auto& a = (*root)["channels"][0];
   const auto& b = (*root)["channels"][1];
-  EXPECT_EQ(a["currentPreset"].number, 0);
-  EXPECT_EQ(b["currentPreset"].number, 7);
-  EXPECT_EQ(b["presets"][7][2]["frequency"].number, -5);
-  EXPECT_EQ(b["presets"][7][2]["gainStep"].number, 31);
-  EXPECT_EQ(b["presets"][7][2]["qStep"].number, 0);
-  EXPECT_EQ(b["presets"][7][2]["filterType"].number, 9);
-  EXPECT_EQ(a["presets"][1][6]["frequency"].number, 1900);
-  EXPECT_EQ(a["referencePresets"][9][9]["frequency"].number, 12345);
-  EXPECT_EQ(a["liveBands"][6]["filterType"].number, 2);
-  EXPECT_EQ(b["bypassSavedGain"][6].number, 7);
+  EXPECT_EQ(a["currentPreset"], 0);
+  EXPECT_EQ(b["currentPreset"], 7);
+  EXPECT_EQ(b["presets"][7][2]["frequency"], -5);
+  EXPECT_EQ(b["presets"][7][2]["gainStep"], 31);
+  EXPECT_EQ(b["presets"][7][2]["qStep"], 0);
+  EXPECT_EQ(b["presets"][7][2]["filterType"], 9);
+  EXPECT_EQ(a["presets"][1][6]["frequency"], 1900);
+  EXPECT_EQ(a["referencePresets"][9][9]["frequency"], 12345);
+  EXPECT_EQ(a["liveBands"][6]["filterType"], 2);
+  EXPECT_EQ(b["bypassSavedGain"][6], 7);
   const auto& device = (*root)["device"];
-  EXPECT_EQ(device["gain"][1].number, 30);
-  EXPECT_EQ(device["echoValue"][0].number, 10);
-  EXPECT_EQ(device["level"][1].number, 255);
-  EXPECT_EQ(device["reportedPreset"][1].number, 7);
-  EXPECT_EQ(device["feedback"][1].number, 1);
-  EXPECT_EQ(device["name"].text, "Mic\"1\\");
-  EXPECT_EQ(device["model"].text, "KM730S");
+  EXPECT_EQ(device["gain"][1], 30);
+  EXPECT_EQ(device["echoValue"][0], 10);
+  EXPECT_EQ(device["level"][1], 255);
+  EXPECT_EQ(device["reportedPreset"][1], 7);
+  EXPECT_EQ(device["feedback"][1], 1);
+  EXPECT_EQ(device["name"], "Mic\"1\\");
+  EXPECT_EQ(device["model"], "KM730S");
 }
 
 TEST(StateJson, ChannelSelectionOnRequest) {
-  const auto root = JsonReader::Parse(StateJson(Sample(), {.channelSelection = true}));
+  const auto root = ParseJson(StateJson(Sample(), {.channelSelection = true}));
   ASSERT_TRUE(root);
-  EXPECT_EQ((*root)["channelSelection"].number, 3);
+  EXPECT_EQ((*root)["channelSelection"], 3);
   EXPECT_EQ(testing::StateShapeProblem(*root), "");
 }
 
-TEST(JsonString, EscapesWhatJsonCannotCarry) {
+TEST(StateJson, KeysInTheDocumentedOrderOnOneLine) {
+  const std::string text = StateJson(Sample(), {.channelSelection = true});
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  EXPECT_EQ(text.rfind("{\"channelSelection\":3,\"channels\":[{\"currentPreset\":0,\"presets\":[[{\"frequency\":", 0),
+            0u)
+      << text.substr(0, 120);
+  EXPECT_NE(text.find("\"device\":{\"gain\":[3,30],\"echoValue\":[10,15]"), std::string::npos);
+}
+
+// Names are UTF-8 out, as jq reads them; quotes and controls are escaped.
+TEST(StateJson, NamesComeOutAsUtf8) {
   struct Case {
-    std::string text, json;
-  };
-  const Case cases[] = {
-      {"", "\"\""},
-      {"KM730S", "\"KM730S\""},
-      {"a\"b\\c", "\"a\\\"b\\\\c\""},
-      {std::string("x\n\t\x01\x7f", 5), "\"x\\u000a\\u0009\\u0001\\u007f\""},
-      {"\xE4\xB8\xAD", "\"\xE4\xB8\xAD\""},           // valid UTF-8 passes through
-      {"\xFF\xC3", "\"\\u00ff\\u00c3\""},             // stray bytes and a cut sequence
-      {"\xC0\xAF", "\"\\u00c0\\u00af\""},             // overlong form
-      {"\xED\xA0\x80", "\"\\u00ed\\u00a0\\u0080\""},  // a surrogate
+    std::string name, json;
+  } const cases[] = {
+      {"\xE4\xB8\xAD\xE6\x96\x87", "\"name\":\"\xE4\xB8\xAD\xE6\x96\x87\""},
+      {"a\"b\\c", "\"name\":\"a\\\"b\\\\c\""},
+      {std::string("x\n\x01", 3), "\"name\":\"x\\n\\u0001\""},
+      {"\xFF\xC3", "\"name\":\"\xEF\xBF\xBD\xEF\xBF\xBD\""},  // not UTF-8: U+FFFD each
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(JsonString(c.text), c.json);
-    EXPECT_TRUE(JsonReader::Parse(JsonString(c.text))) << c.json;
+    EqModel m = Sample();
+    m.link.SetName(c.name);
+    const std::string text = StateJson(m);
+    EXPECT_NE(text.find(c.json), std::string::npos) << c.json << " in " << text.substr(text.find("\"name\""));
+    EXPECT_TRUE(ParseJson(text)) << c.json;
   }
 }
 
@@ -86,7 +94,7 @@ TEST(StateJson, RawNameBytesStillGiveValidJson) {
   EqModel m = Sample();
   for (std::size_t i = 0; i < m.link.name.size(); ++i) m.link.name[i] = static_cast<char>(0x80 + 17 * i);
   for (std::size_t i = 0; i < m.link.model.size(); ++i) m.link.model[i] = static_cast<char>(1 + i);
-  EXPECT_TRUE(JsonReader::Parse(StateJson(m)));
+  EXPECT_TRUE(ParseJson(StateJson(m)));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "sim/Simulator.h"
 
 namespace km730s {
@@ -19,8 +21,9 @@ struct Output {
   std::string text;
 };
 
-Output Ctl(const std::string& args) {
-  const std::string command = std::string(KM730S_CTL_PATH) + " " + args + " 2>&1";
+// stdout, and stderr too unless only the output is wanted (JSON).
+Output Ctl(const std::string& args, bool withErrors = true) {
+  const std::string command = std::string(KM730S_CTL_PATH) + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
   Output out;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return out;
@@ -42,14 +45,22 @@ TEST(DiscoveryCli, DiscoverListsEachReceiverOnceAsJson) {
   SimulatorOptions twice;
   twice.joinReplies = true;
   auto a = StartSim("127.0.28.2", twice);
-  auto b = StartSim("127.0.28.200");
-  const Output out = Ctl("--local 127.0.28.1 discover --seconds 0.3 --json");
+  SimulatorOptions wide;
+  const std::string chinese =
+      "\xE4\xB8\xAD\xE6\x96\x87"
+      "1";  // seven bytes; UTF-8 out, as jq reads it
+  wide.name = chinese;
+  auto b = StartSim("127.0.28.200", wide);
+  const Output out = Ctl("--local 127.0.28.1 discover --seconds 0.3 --json", false);
   EXPECT_EQ(out.code, 0) << out.text;
-  EXPECT_NE(out.text.find(R"({"address": "127.0.28.2", "port": 39030, "model": "KM-730S", "name": "KM-RX01"})"),
-            std::string::npos)
-      << out.text;
-  EXPECT_NE(out.text.find(R"("address": "127.0.28.200")"), std::string::npos) << out.text;
-  EXPECT_EQ(out.text.find("127.0.28.2\""), out.text.rfind("127.0.28.2\"")) << out.text;
+  const auto rows = nlohmann::json::parse(out.text, nullptr, false);
+  ASSERT_TRUE(rows.is_array()) << out.text;
+  ASSERT_EQ(rows.size(), 2u) << out.text;
+  const nlohmann::json first = {{"address", "127.0.28.2"}, {"port", 39030}, {"model", "KM-730S"}, {"name", "KM-RX01"}};
+  EXPECT_EQ(rows[0], first);
+  EXPECT_EQ(rows[1]["address"], "127.0.28.200");
+  EXPECT_EQ(rows[1]["name"], chinese);
+  EXPECT_NE(out.text.find("\"name\":\"" + chinese + "\""), std::string::npos) << out.text;
 }
 
 TEST(DiscoveryCli, DiscoverWithNobodyThereFails) {

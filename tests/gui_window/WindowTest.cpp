@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "PanelTestSupport.h"
+#include "Version.h"
+#include "app/CAboutDlg.h"
 #include "controls/CFader.h"
 #include "controls/CSkinButton.h"
 #include "controls/CTipLabel.h"
@@ -608,12 +610,17 @@ void WindowTest::aboutBoxRunsThroughTheHooks() {
   int runs = 0;
   QString title;
   QStringList texts;
+  qreal iconWidth = 0;
   DialogHooks hooks;
   hooks.message = [](QWidget*, const QString&, const QString&) {};
   hooks.runDialog = [&](QDialog& dialog) {
     ++runs;
     title = dialog.windowTitle();
-    for (const QLabel* label : dialog.findChildren<QLabel*>()) texts << label->text();
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+      texts << label->text();
+      // The icon fits the small box.
+      if (!label->pixmap().isNull()) iconWidth = label->pixmap().deviceIndependentSize().width();
+    }
     return int(QDialog::Accepted);
   };
   p.window->SetDialogHooks(hooks);
@@ -624,7 +631,8 @@ void WindowTest::aboutBoxRunsThroughTheHooks() {
   p.window->MenuAction(kMenuAbout)->trigger();
   QCOMPARE(runs, 1);
   QCOMPARE(title, QStringLiteral("About KM730S"));
-  QVERIFY(texts.contains(QStringLiteral("KM730S 1.0 ")));
+  QVERIFY(texts.contains(QStringLiteral("KM730S %1 ").arg(QString::fromLatin1(kVersion))));
+  QCOMPARE(iconWidth, qreal(kAboutIconSize));
 }
 
 QTEST_MAIN(WindowTest)

@@ -56,6 +56,9 @@ struct PeerRig {
     ASSERT_TRUE(Expect("%K,01,01,"));
     ASSERT_TRUE(Expect("%Z,"));
     ASSERT_TRUE(link.WaitUntilSent(kGenerous));
+    // This peer answers no preset request: what the link asked again is not part of the test.
+    while (peer.Receive(0)) {
+    }
   }
 
   Owner owner;

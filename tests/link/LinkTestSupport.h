@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -28,6 +29,16 @@ class FakeClock {
  private:
   std::atomic<long long> ms_{1'000'000};
 };
+
+// Polls a condition that no event announces, until a generous deadline.
+inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kGenerous) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 
 template <typename T>
 bool Is(const LinkEvent& e) {

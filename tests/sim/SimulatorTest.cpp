@@ -67,7 +67,8 @@ std::vector<bool> DropPattern(const std::string& address, uint8_t peerHost, uint
   Simulator sim(o);
   EXPECT_TRUE(sim.Start());
   TestPeer peer(Loopback(0, 12, peerHost), kPort);
-  for (int i = 0; i < count; ++i) peer.Send(sim.CurrentEndpoint(), BuildStatusRequest(Loopback(0, 12, peerHost), kPort));
+  for (int i = 0; i < count; ++i)
+    peer.Send(sim.CurrentEndpoint(), BuildStatusRequest(Loopback(0, 12, peerHost), kPort));
   EXPECT_TRUE(sim.WaitForReceived(static_cast<std::size_t>(count), 5s));
   std::vector<bool> dropped;
   for (const ReceivedMessage& m : sim.Received()) dropped.push_back(m.dropped);
@@ -107,12 +108,25 @@ TEST(SimFrontPanel, ActionsChangeStateAndBadOnesAreRefused) {
   ASSERT_TRUE(sim.Execute("preset B 7"));
   const SimulatorState s = sim.State();
   EXPECT_EQ(s.banks[1].currentPreset, 6);
-  for (int b = 0; b < kBands; ++b) EXPECT_EQ(s.banks[1].liveBands[static_cast<std::size_t>(b)], s.banks[1].Preset(6, b));
-  for (const char* bad : {"preset A 0", "preset A 11", "gain B 31", "gain A -1", "fbk A maybe", "preset C 1",
-                          "volume A 3", "gain A 1x"}) {
+  for (int b = 0; b < kBands; ++b)
+    EXPECT_EQ(s.banks[1].liveBands[static_cast<std::size_t>(b)], s.banks[1].Preset(6, b));
+  // Each refusal names what is wrong: the action before its channel.
+  const struct {
+    const char* line;
+    const char* reason;
+  } bad[] = {{"preset A 0", "1 to 10"},
+             {"preset A 11", "1 to 10"},
+             {"gain B 31", "0 to 30"},
+             {"gain A -1", "0 to 30"},
+             {"fbk A maybe", "on or off"},
+             {"preset C 1", "channel is A or B"},
+             {"volume A 3", "unknown action volume"},
+             {"bogus action", "unknown action bogus"},
+             {"gain A 1x", "0 to 30"}};
+  for (const auto& c : bad) {
     std::string why;
-    EXPECT_FALSE(sim.Execute(bad, &why)) << bad;
-    EXPECT_FALSE(why.empty()) << bad;
+    EXPECT_FALSE(sim.Execute(c.line, &why)) << c.line;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.line << ": " << why;
   }
   EXPECT_EQ(sim.State().banks[1].currentPreset, 6);
   EXPECT_FALSE(sim.QuitRequested());
@@ -165,7 +179,8 @@ TEST(SimStart, StartsFromAStateFile) {
   model.link.gain = {7, 19};
   model.link.echoValue = {3, 11};
   model.link.feedback = {1, 0};
-  const auto path = std::filesystem::temp_directory_path() / ("km730s-sim-state-" + std::to_string(::getpid()) + ".dat");
+  const auto path =
+      std::filesystem::temp_directory_path() / ("km730s-sim-state-" + std::to_string(::getpid()) + ".dat");
   ASSERT_TRUE(SaveFile(model, path.string()));
   SimulatorOptions o = At("127.0.12.10");
   o.stateFile = path.string();
