@@ -100,9 +100,13 @@ CommandList OfflineEditSequence(const EqModel& model, const OfflineEdits& edits)
   return list;
 }
 
+void OfflineEditTracker::Online(const EqModel& model) {
+  if (!base_) lastOnline_ = SettingsOf(model);
+}
+
 void OfflineEditTracker::LinkDown(const EqModel& model, const Endpoint& receiver) {
   if (base_) return;
-  base_ = SettingsOf(model);
+  base_ = lastOnline_ ? *lastOnline_ : SettingsOf(model);
   receiver_ = receiver;
 }
 
@@ -126,6 +130,7 @@ bool OfflineEditTracker::ReadBackStarts(const EqModel& ours, const StatusReply& 
 }
 
 void OfflineEditTracker::Settle() {
+  lastOnline_.reset();
   base_.reset();
   ours_.reset();
   edits_ = {};

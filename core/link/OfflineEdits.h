@@ -62,8 +62,13 @@ CommandList OfflineEditSequence(const EqModel& model, const OfflineEdits& edits)
 // The owner's bookkeeping between the link going down and the question.
 class OfflineEditTracker {
  public:
-  // The link to `receiver` went down: the model's settings now are the base
-  // (the first call counts until the edits are settled).
+  // While the link is up (the owner's supervision tick): the settings the
+  // receiver was last seen to share. Ignored once the link is down.
+  void Online(const EqModel& model);
+  // The link to `receiver` went down: the settings of the last Online call
+  // are the base, or the model's now without one (the first call counts
+  // until the edits are settled). An edit made after the last tick but
+  // before the owner heard of the loss counts as an offline edit.
   void LinkDown(const EqModel& model, const Endpoint& receiver);
   // The link came back without a read-back (reports resumed): whatever was
   // edited meanwhile went out as usual.
@@ -82,6 +87,7 @@ class OfflineEditTracker {
   bool Tracking() const { return base_.has_value(); }
 
  private:
+  std::optional<DeviceSettings> lastOnline_;
   std::optional<DeviceSettings> base_;
   Endpoint receiver_;
   std::optional<EqModel> ours_;

@@ -117,8 +117,12 @@ bool CPanelDlg::IsConnected() const { return link_ && link_->IsConnected(); }
 
 void CPanelDlg::Send(CommandList commands) {
   if (!IsConnected() || commands.empty()) return;
-  // Lost and waiting to reconnect: the edit is kept for the reconnect's question.
-  if (autoReconnect_ && link_->Session().state != SessionState::kOnline) return;
+  // Lost and waiting to reconnect: the edit is kept for the reconnect's
+  // question, even before the window has heard of the loss.
+  if (autoReconnect_ && link_->Session().state != SessionState::kOnline) {
+    MarkLinkDown();
+    return;
+  }
   link_->Enqueue(std::move(commands));
 }
 
@@ -139,7 +143,7 @@ void CPanelDlg::SetConnectionIndicator(bool lit) {
 void CPanelDlg::OnLinkTimer() {
   // A link being closed is no longer supervised.
   if (link_ && !closing_) link_->Tick();
-  if (link_ && !closing_ && autoReconnect_) ShowSessionStatus(link_->Session());
+  if (link_ && !closing_) WatchSession();
 }
 
 void CPanelDlg::ShowAbout() {

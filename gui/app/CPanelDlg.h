@@ -265,6 +265,8 @@ class CPanelDlg : public QMainWindow {
   void OnSessionState(const SessionStatus& status);
   // The countdown and the indicator while a lost link is tried again.
   void ShowSessionStatus(const SessionStatus& status);
+  // Every tick: the settings the receiver shares while online, the countdown.
+  void WatchSession();
 
   void OnLinkTimer();
   void RunCloseSequence();

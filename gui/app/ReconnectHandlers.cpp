@@ -29,6 +29,12 @@ void CPanelDlg::SetAutoReconnect(bool on) {
   if (connection_->text() == LinkTextOf(LinkText::kIndicatorReconnect, language_)) SetLinkIndicator(false, false);
 }
 
+void CPanelDlg::WatchSession() {
+  const SessionStatus status = link_->Session();
+  if (IsConnected() && status.state == SessionState::kOnline) offlineEdits_.Online(model_);
+  if (autoReconnect_) ShowSessionStatus(status);
+}
+
 void CPanelDlg::OnSessionState(const SessionStatus& status) {
   if (status.state == SessionState::kOffline) MarkLinkDown();
   ShowSessionStatus(status);

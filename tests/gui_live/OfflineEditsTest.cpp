@@ -1,9 +1,6 @@
 // Edits made while the link is down, against the real simulator: the
 // reconnect's read-back asks once, and each answer leaves the receiver and
 // the window with what it says. Loopback 127.0.141.x, port 43141.
-#include <QMessageBox>
-#include <QPushButton>
-
 #include "LiveTestSupport.h"
 #include "controls/CValueButton.h"
 
@@ -18,26 +15,7 @@ const Ipv4 kLocal{127, 0, 141, 1};
 
 std::string Address(int host) { return "127.0.141." + std::to_string(host); }
 
-PanelOptions Options() {
-  PanelOptions options;
-  options.local = kLocal;
-  options.port = kPort;
-  return options;
-}
-
-// Opens the row of `address` in the search dialog and answers the question
-// about offline edits with the button captioned `answer`, keeping its text.
-std::function<int(QDialog&)> OpenThenAnswer(const QString& address, const QString& answer, QStringList* questions) {
-  return [=](QDialog& dialog) {
-    auto* box = qobject_cast<QMessageBox*>(&dialog);
-    if (!box) return OpenRow(address)(dialog);
-    questions->append(box->text());
-    for (QAbstractButton* button : box->buttons()) {
-      if (button->text() == answer) button->click();
-    }
-    return box->result();
-  };
-}
+PanelOptions Options() { return PanelAt(kLocal, kPort); }
 
 bool WaitUntilSent(CPanelDlg& w) {
   return QTest::qWaitFor([&] { return w.link()->WaitUntilSent(0ms); }, kDeadlineMs);
@@ -87,7 +65,7 @@ class OfflineEditsTest : public QObject {
 
     QStringList questions;
     const QString answer = QString::fromUtf8(sendOurs ? "Send ours" : "Keep the receiver's");
-    panel.onDialog = OpenThenAnswer(QString::fromStdString(Address(host)), answer, &questions);
+    panel.onDialog = AnswerQuestion(answer, &questions, OpenRow(QString::fromStdString(Address(host))));
     w.MenuAction(kMenuConnect)->trigger();
     QVERIFY(QTest::qWaitFor([&] { return !questions.isEmpty(); }, kDeadlineMs));
     QVERIFY2(questions.first().contains(QStringLiteral("band A3")), qPrintable(questions.first()));

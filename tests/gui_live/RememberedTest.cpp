@@ -18,12 +18,7 @@ const Ipv4 kLocal{127, 0, 142, 1};
 const std::string kFar = "127.0.143.7";    // outside the swept /24
 const std::string kGone = "127.0.143.99";  // remembered, nobody there
 
-PanelOptions Options() {
-  PanelOptions options;
-  options.local = kLocal;
-  options.port = kPort;
-  return options;
-}
+PanelOptions Options() { return PanelAt(kLocal, kPort); }
 
 QStringList Addresses(const CSearchDlg& dialog) {
   QStringList rows;

@@ -149,6 +149,15 @@ TEST(OfflineEditTracker, AsksOnlyForEditsOnTheSameReceiver) {
 
   tracker.LinkDown(down, receiver);
   EXPECT_FALSE(tracker.ReadBackStarts(edited, ReplyOf(edited), receiver)) << "the receiver holds ours already";
+
+  // An edit made before the owner heard of the loss: the base is the last
+  // settings seen online, not the model at the moment the loss is noticed.
+  tracker.Settle();
+  tracker.Online(down);
+  tracker.LinkDown(edited, receiver);
+  tracker.Online(edited);  // ignored once the link is down
+  EXPECT_TRUE(tracker.ReadBackStarts(edited, theirs, receiver));
+  EXPECT_TRUE(tracker.Edits().channels[0].gain);
 }
 
 }  // namespace
