@@ -16,6 +16,7 @@
 #include "eq/PresetFile.h"
 #include "link/CommandSequences.h"
 #include "link/Frame.h"
+#include "log/CLinkLogDlg.h"
 
 namespace km730s {
 
@@ -175,6 +176,7 @@ void CPanelDlg::closeEvent(QCloseEvent* event) {
 void CPanelDlg::RunCloseSequence() {
   closing_ = true;
   hide();
+  if (linkLog_) linkLog_->close();  // a window of its own: it goes with the panel
   auto finish = [this] {
     QTimer::singleShot(kClosePauseMs, this, [this] {
       closeDone_ = true;

@@ -28,8 +28,10 @@ std::optional<PanelOptions> ParsePanelOptions(const QStringList& arguments, QStr
                                        QStringLiteral("--demo, opening the simulator without the search dialog."));
   const QCommandLineOption demoSearch(QStringLiteral("demo-search"),
                                       QStringLiteral("--demo, the search dialog searching by itself."));
+  const QCommandLineOption linkLog(QStringLiteral("link-log"),
+                                   QStringLiteral("Open the link log window at start (and screenshot it)."));
   parser.addOptions(
-      {version, local, receiver, port, settings, screenshot, screenshotDelay, demo, demoConnect, demoSearch});
+      {version, local, receiver, port, settings, screenshot, screenshotDelay, demo, demoConnect, demoSearch, linkLog});
   if (!parser.parse(arguments)) {
     *error = parser.errorText();
     return std::nullopt;
@@ -81,6 +83,7 @@ std::optional<PanelOptions> ParsePanelOptions(const QStringList& arguments, QStr
   }
   options.openAtStart = parser.isSet(demoConnect);
   options.searchOnOpen = parser.isSet(demoSearch);
+  options.showLinkLog = parser.isSet(linkLog);
   options.demo = parser.isSet(demo) || options.openAtStart || options.searchOnOpen;
   if (options.demo) {
     // The demo receiver is on loopback; the panel talks to it from 127.0.0.1.

@@ -29,8 +29,8 @@ constexpr const char* kStyle =
     "QPushButton { background: #1f2a35; color: #e6eef2; border: 1px solid #33424f; padding: 3px 10px; }"
     "QPushButton:checked { background: #0d858a; }";
 
-constexpr int kColumnWidths[] = {90, 70, 130, 330};
-constexpr QSize kStartSize(1000, 440);
+constexpr int kColumnWidths[] = {90, 70, 125, 270};
+constexpr QSize kStartSize(1120, 460);
 
 }  // namespace
 

@@ -27,7 +27,7 @@ constexpr const char* kWarmingTitle = "Warming";
 constexpr const char* kWinsockError = "Winsock error!";
 
 // The last column is ours: whether a remembered receiver has answered.
-constexpr std::array kColumnWidths{150, 100, 100, 100, 190};
+constexpr std::array kColumnWidths{150, 100, 100, 100, 206};
 
 struct ButtonPlace {
   int id;

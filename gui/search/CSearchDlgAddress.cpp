@@ -18,7 +18,7 @@ namespace km730s {
 namespace {
 
 constexpr QRect kAddressFieldPlace(20, 128, 150, 20);
-constexpr QRect kOpenAddressPlace(180, 128, 110, 20);
+constexpr QRect kOpenAddressPlace(180, 128, 130, 20);
 constexpr const char* kFieldStyle =
     "QLineEdit { background: #0b1218; color: #e6eef2; border: 1px solid #2a3642; padding: 0 4px; }";
 const QColor kMarkedColour(0x7d, 0x8a, 0x96);
@@ -36,6 +36,8 @@ void CSearchDlg::BuildAddressControls() {
   openAddressButton_ = new CSkinButton(this);
   openAddressButton_->SetControlId(kIdOpenAddress);
   openAddressButton_->SetBitmaps(kButtonUnlit, kButtonLit, kButtonLit, kButtonUnlit, kButtonLit, kButtonLit);
+  // Wider than the skin's button image, which is drawn to the button's size.
+  openAddressButton_->setFixedSize(kOpenAddressPlace.size());
   openAddressButton_->setGeometry(kOpenAddressPlace);
   connect(openAddressButton_, &QAbstractButton::clicked, this, &CSearchDlg::OnOpenAddress);
 }
