@@ -110,9 +110,13 @@ void OfflineEditTracker::LinkDown(const EqModel& model, const Endpoint& receiver
   receiver_ = receiver;
 }
 
-void OfflineEditTracker::LinkResumed() {
+OfflineEdits OfflineEditTracker::LinkResumed(const EqModel& model) {
   // During a read-back the reports resume too; the question still stands.
-  if (!ours_) Settle();
+  if (ours_ || !base_) return {};
+  // The receiver still holds what it held when it fell silent: the base.
+  const OfflineEdits held = FindOfflineEdits(*base_, SettingsOf(model), *base_);
+  Settle();
+  return held;
 }
 
 bool OfflineEditTracker::ReadBackStarts(const EqModel& ours, const StatusReply& reply, const Endpoint& receiver) {

@@ -70,9 +70,11 @@ class OfflineEditTracker {
   // until the edits are settled). An edit made after the last tick but
   // before the owner heard of the loss counts as an offline edit.
   void LinkDown(const EqModel& model, const Endpoint& receiver);
-  // The link came back without a read-back (reports resumed): whatever was
-  // edited meanwhile went out as usual.
-  void LinkResumed();
+  // The link came back without a read-back (reports resumed, the receiver
+  // was only silent). Settles and returns what changed since the base, for
+  // an owner that held its edits back meanwhile to send now; nothing during
+  // a read-back, whose question still stands.
+  OfflineEdits LinkResumed(const EqModel& model);
 
   // A connect's first status reply, before it is applied. With a base for
   // the same receiver, keeps our model and finds the edits; true when the

@@ -255,6 +255,7 @@ class CPanelDlg : public QMainWindow {
   void InstallLinkObserver();
   void MarkLinkDown();
   void OnReadBackStarts(const StatusReply& reply);
+  void OnLinkResumed();
   void OnReadBackDone();
   void AskAboutOfflineEdits();
   void SendOfflineEdits();

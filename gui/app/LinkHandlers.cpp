@@ -35,7 +35,7 @@ void CPanelDlg::ConnectLinkHandlers() {
       &bridge_, &LinkBridge::reportsResumed, this,
       [this] {
         SetLinkIndicator(true, true);
-        offlineEdits_.LinkResumed();
+        OnLinkResumed();
       },
       kQueued);
   connect(&bridge_, &LinkBridge::reportSilence, this, &CPanelDlg::OnReportSilence, kQueued);

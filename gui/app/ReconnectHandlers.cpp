@@ -73,6 +73,14 @@ void CPanelDlg::OnReadBackStarts(const StatusReply& reply) {
   RememberOpenedReceiver();
 }
 
+void CPanelDlg::OnLinkResumed() {
+  const OfflineEdits held = offlineEdits_.LinkResumed(model_);
+  // Waiting to reconnect, Send held the edits back; the receiver was only
+  // silent and is back without a read-back, so they go out now. Without
+  // the switch they went out at once.
+  if (autoReconnect_ && held.Any()) Send(OfflineEditSequence(model_, held));
+}
+
 void CPanelDlg::OnReadBackDone() {
   if (!offlineEdits_.QuestionPending() || askingAboutEdits_) return;
   // Asked once the window shows the receiver's state, outside the handler.

@@ -3,9 +3,14 @@
 // dialogs in between, the indicator lit again by the read-back, and edits
 // made meanwhile asked about. Loopback 127.0.144.x, port 43143.
 #include <QLabel>
+#include <QMenu>
 
 #include "LiveTestSupport.h"
 #include "controls/CValueButton.h"
+#include "link/Commands.h"
+#include "link/Frame.h"
+#include "log/CLinkLogDlg.h"
+#include "sim/SimReplies.h"
 
 using namespace km730s;
 using namespace km730s::live;
@@ -116,6 +121,62 @@ class ReconnectTest : public QObject {
     }
     QVERIFY(firstBand > lastPresetRequest);
     QVERIFY(panel.messages.empty());
+  }
+
+  // A receiver that was only silent and speaks again before the attempt: the
+  // edit held back meanwhile goes out then, and nothing is asked.
+  void silentReceiverBackGetsTheHeldEdit() {
+    TestClock clock;
+    Simulator sim(SimAt(Address(40), kPort));
+    QVERIFY(sim.Start());
+    LivePanel panel(Options(), &clock);
+    CPanelDlg& w = panel.w();
+    QVERIFY(ConnectReconnecting(panel, Address(40)));
+    QVERIFY(LoseReceiver(panel, sim, clock));
+    w.SelectPreset(0);
+    w.ToggleClearEq();
+    auto* gain = w.ControlAs<CValueButton>(kGainButton + kColumnStep * 1);
+    gain->SetValue(9);
+    emit gain->valueChanged(gain->controlId(), 9);
+    const std::string held = BuildBandCommand(kDeviceAddress, 0, 1, w.model().Bank(0).liveBands[1], 0);
+
+    // The receiver's address speaks again: a level report, then it
+    // acknowledges what arrives.
+    UdpSocket receiver;
+    Ipv4 address{};
+    QVERIFY(ParseIpv4(Address(40), address));
+    QVERIFY(receiver.Open(address, kPort));
+    const Endpoint panelEnd{kLocal, kPort};
+    receiver.SendTo(panelEnd, sim::LevelReport(100, 100));
+    std::optional<Datagram> got;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          got = receiver.Receive(0);
+          return got && got->data.rfind("%E,", 0) == 0;
+        },
+        kDeadlineMs));
+    QCOMPARE(got->data, held);
+    receiver.SendTo(panelEnd, sim::BandAck(0, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(Status(w), QString(), kDeadlineMs);
+    QVERIFY(!w.offlineEdits().Tracking());
+    QCOMPARE(panel.dialogsRun, 1);
+    QVERIFY(panel.messages.empty());
+  }
+
+  // Our menu items and the log window follow the language switch.
+  void menuTextsInBothLanguages() {
+    LivePanel panel(Options());
+    CPanelDlg& w = panel.w();
+    w.ShowLinkLog();
+    const auto texts = [&] {
+      return QStringList{w.MenuAction(kMenuAutoReconnect)->text(), w.viewMenu()->title(),
+                         w.MenuAction(kMenuLinkLog)->text(), w.linkLog()->windowTitle()};
+    };
+    QCOMPARE(texts(), (QStringList{"Reconnect automatically", "View", "Link Log", "Link Log"}));
+    w.ToggleLanguage();
+    QCOMPARE(texts(), (QStringList{"自动重新连接", "视图", "通信记录", "通信记录"}));
+    w.ToggleLanguage();
+    QCOMPARE(texts().first(), QStringLiteral("Reconnect automatically"));
   }
 
   // Off, a lost link stays lost: no countdown, the usual box when a connect fails.

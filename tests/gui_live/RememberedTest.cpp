@@ -127,6 +127,17 @@ class RememberedTest : public QObject {
     QVERIFY(!panel.w().IsConnected());
   }
 
+  void chineseTexts() {
+    SearchDlgSetup setup;
+    setup.language = Language::kChinese;
+    setup.remembered = {Row(kGone, kPort)};
+    CSearchDlg dialog(setup);
+    QCOMPARE(dialog.Button(CSearchDlg::kIdOpenAddress)->text(), QStringLiteral("按地址打开"));
+    QCOMPARE(dialog.List()->headerItem()->text(CSearchDlg::kStateColumn), QStringLiteral("状态"));
+    QCOMPARE(dialog.List()->topLevelItem(0)->text(CSearchDlg::kStateColumn), QStringLiteral("已记住，尚未应答"));
+    QCOMPARE(dialog.AddressField()->placeholderText(), QStringLiteral("地址"));
+  }
+
   void keptUpToTenNewestFirst() {
     std::vector<DeviceEntry> list;
     for (int i = 1; i <= 12; ++i)

@@ -130,7 +130,7 @@ TEST(OfflineEditTracker, AsksOnlyForEditsOnTheSameReceiver) {
   tracker.LinkDown(later, receiver);
   EXPECT_TRUE(tracker.ReadBackStarts(edited, theirs, receiver));
   EXPECT_TRUE(tracker.Edits().channels[0].gain);
-  tracker.LinkResumed();  // reports come back during the read-back
+  EXPECT_FALSE(tracker.LinkResumed(edited).Any());  // reports come back during the read-back
   EXPECT_TRUE(tracker.QuestionPending());
   // The read-back was cut short and started again: the model now holds the
   // receiver's first reply, ours are still the edited ones.
@@ -139,9 +139,14 @@ TEST(OfflineEditTracker, AsksOnlyForEditsOnTheSameReceiver) {
   tracker.Settle();
   EXPECT_FALSE(tracker.Tracking());
 
+  // Reports resumed without a read-back: the edits since the base are handed
+  // back to be sent, and there is nothing left to ask.
   tracker.LinkDown(down, receiver);
-  tracker.LinkResumed();
-  EXPECT_FALSE(tracker.ReadBackStarts(edited, theirs, receiver)) << "reports resumed: the edits went out";
+  const OfflineEdits held = tracker.LinkResumed(edited);
+  EXPECT_TRUE(held.channels[0].gain);
+  EXPECT_FALSE(held.channels[1].Any());
+  EXPECT_FALSE(tracker.ReadBackStarts(edited, theirs, receiver));
+  EXPECT_FALSE(tracker.LinkResumed(edited).Any()) << "nothing tracked";
 
   tracker.LinkDown(down, receiver);
   EXPECT_FALSE(tracker.ReadBackStarts(edited, theirs, other));
