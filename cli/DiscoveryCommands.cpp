@@ -10,6 +10,7 @@
 #include "cli/Interrupt.h"
 #include "cli/OfflineSupport.h"
 #include "cli/Progress.h"
+#include "cli/Trace.h"
 #include "link/Discovery.h"
 #include "link/Frame.h"
 #include "util/Json.h"
@@ -78,6 +79,7 @@ int RunDiscover(const DiscoverArgs& args, const GlobalOptions& options) {
     };
   }
   DeviceSearch search(callbacks);
+  search.SetObserver(TraceObserver(options));
   std::string error;
   if (!search.Start(options.port, &error)) return Failure(error);
   bool whole = true;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/OfflineSupport.h"
+#include "eq/EqEditing.h"
 #include "eq/PresetFile.h"
 #include "eq/StateJson.h"
 #include "util/TerminalText.h"
@@ -60,8 +61,8 @@ void PrintChannel(const char* name, const PresetBank& bank) {
 void PrintDevice(const LinkState& link) {
   std::printf("Device\n  device address: %d\n", link.deviceAddress);
   for (int c = 0; c < kChannels; ++c) {
-    std::printf("  channel %c: Gain %d dB, FBK %s, level %d, reported preset %s, echo value %d\n", 'A' + c,
-                -link.gain[c], link.feedback[c] ? "on" : "off", link.level[c],
+    std::printf("  channel %c: %s, FBK %s, level %d, reported preset %s, echo value %d\n", 'A' + c,
+                ChannelGainLabel(link.gain[c]).c_str(), link.feedback[c] ? "on" : "off", link.level[c],
                 SlotLabel(link.reportedPreset[c]).c_str(), link.echoValue[c]);
   }
   std::printf("  name: \"%s\"\n  model: \"%s\"\n", TerminalText(link.Name()).c_str(),

@@ -50,29 +50,6 @@ void PrintStatus(const EqModel& m) {
   }
 }
 
-// Connects, runs the work, disconnects; the work returns an exit code. Ctrl+C
-// anywhere in it still disconnects first, then ends with kExitCancelled.
-template <typename Work>
-int WithReceiver(const GlobalOptions& options, Work work) {
-  InterruptScope interrupt;
-  OnlineSession session(options);
-  std::string reason;
-  if (!session.Connect(reason)) {
-    if (!session.Cancelled()) return Failure(reason);
-    session.Disconnect();
-    return Cancelled();
-  }
-  const int code = work(session);
-  session.Disconnect();
-  return session.Cancelled() ? Cancelled() : code;
-}
-
-int SendAll(OnlineSession& s, CommandList commands) {
-  std::string why;
-  if (s.Send(std::move(commands), why)) return kExitOk;
-  return s.Cancelled() ? kExitCancelled : Failure(why);
-}
-
 struct StatusArgs {
   bool json = false;
 };
@@ -244,13 +221,11 @@ int RunLoad(const FileArgs& args, const GlobalOptions& options) {
     const auto opened = OpenFile(s.Model(), args.path, &why);
     if (!opened) return Failure(why);
     if (opened->Short()) offline::Warn(args.path + " is short: " + std::to_string(opened->bytesRead) + " bytes");
-    // As the panel opens a file: the shown channel's reported preset becomes the
-    // current one and its bands the live bands, which the sequence then sends.
-    EqModel& model = s.Model();
-    const int slot = SlotToShowAfterOpen(model);
-    SetCurrentPreset(model, slot);
-    LoadPresetBands(model, slot);
-    model.CommitLiveBands(slot);
+    // As the panel opens a file: values into their ranges, then the shown channel's
+    // reported preset becomes the current one and its bands the live bands, which
+    // the sequence then sends.
+    ClampToFieldRanges(s.Model());
+    ApplyOpenedFile(s.Model());
     return SendAll(s, FileLoadSequence(s.Model()));
   });
 }

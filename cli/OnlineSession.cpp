@@ -4,6 +4,7 @@
 
 #include "cli/Interrupt.h"
 #include "cli/OfflineSupport.h"
+#include "cli/Trace.h"
 #include "eq/PresetFile.h"
 #include "link/Frame.h"
 
@@ -30,6 +31,7 @@ OnlineSession::OnlineSession(const GlobalOptions& options)
   model_ = offline::FactoryModel();
   LoadReferenceFiles(model_, ReferenceFolders(offline::ExecutableDir()));
   model_.SyncFromReference();
+  link_.SetObserver(TraceObserver(options));
 }
 
 OnlineSession::~OnlineSession() { link_.Close(); }

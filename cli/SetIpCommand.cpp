@@ -10,6 +10,7 @@
 #include "cli/Interrupt.h"
 #include "cli/OfflineSupport.h"
 #include "cli/OnlineSession.h"
+#include "cli/Trace.h"
 #include "link/Discovery.h"
 #include "link/Frame.h"
 #include "util/TerminalText.h"
@@ -37,7 +38,7 @@ int RunSetIp(const SetIpArgs& args, const GlobalOptions& options) {
 
   // The change carries the receiver's name and model unchanged: ask it first.
   std::string error;
-  const auto device = QueryDevice(receiver, timeout, &error);
+  const auto device = QueryDevice(receiver, timeout, &error, TraceObserver(options));
   if (!device) return offline::Failure(error);
 
   InterruptScope interrupt;
@@ -66,7 +67,7 @@ int RunSetIp(const SetIpArgs& args, const GlobalOptions& options) {
 
   // Ask the receiver at its new place, so what is printed is where it answers.
   const Endpoint moved{next, options.port};
-  if (const auto there = QueryDevice(moved, timeout, &error)) {
+  if (const auto there = QueryDevice(moved, timeout, &error, TraceObserver(options))) {
     std::printf("%s:%ld\n", TerminalText(there->address).c_str(), LeadingInt(there->port));
   } else {
     offline::Warn("the receiver confirmed the change but does not answer at " + moved.ToString() + " yet");

@@ -6,6 +6,7 @@
 #include "cli/DiscoverySupport.h"
 #include "cli/Interrupt.h"
 #include "cli/Progress.h"
+#include "cli/Trace.h"
 #include "link/FirmwareTransfer.h"
 #include "link/Frame.h"
 #include "util/TerminalText.h"
@@ -25,6 +26,7 @@ int RunUpdate(const UpdateArgs& args, const GlobalOptions& options) {
   UpdateOptions update;
   update.receiver = receiver;
   update.cancel = &InterruptFlag();
+  update.observer = TraceObserver(options);
   Progress progress("blocks", true);
   update.onProgress = [&progress](uint32_t done, uint32_t total) {
     // Time left counts from the first block, after the start message's wait.

@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   AddGlobalOptions(app, options, local);
   CommandSet::Registry registry;
   CommandSet set(app, registry);
-  for (auto add : {AddOfflineCommands, AddOnlineCommands, AddDiscoveryCommands}) add(set);
+  for (auto add : {AddOfflineCommands, AddOnlineCommands, AddDiscoveryCommands, AddEqCommands}) add(set);
   app.footer([&registry] { return CommandsText(registry); });
   try {
     app.parse(argc, argv);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Version.h"
+#include "sim/SimulatorGroup.h"
 
 namespace km730s {
 namespace {
@@ -11,7 +12,9 @@ namespace {
 constexpr const char* kDescription =
     "km730s-sim: a KM730S receiver on a loopback address.\n"
     "Front-panel actions on standard input: preset A|B N (1..10), fbk A|B on|off, gain A|B N (0..30),\n"
-    "level A|B N|auto, quit. It runs until quit, SIGINT or SIGTERM (end of input alone does not stop it).";
+    "level A|B N|auto, quit. With --count, an action goes to every receiver, or to one when it starts with\n"
+    "the receiver's number (1..N), name or address: \"3 preset A 4\", \"RX0002 fbk B on\".\n"
+    "It runs until quit, SIGINT or SIGTERM (end of input alone does not stop it).";
 
 // A whole number from low to high, passed on in decimal ("010" is ten).
 CLI::Validator Whole(long low, long high) {
@@ -41,8 +44,12 @@ CLI::Validator Probability() {
       "0..1");
 }
 
-void AddOptions(CLI::App& app, SimulatorOptions& o) {
+void AddOptions(CLI::App& app, SimCommandLine& line) {
+  SimulatorOptions& o = line.options;
   app.add_option("--address", o.address, "loopback address to bind")->capture_default_str()->type_name("ADDR");
+  app.add_option("--count", line.count, "run N receivers on consecutive addresses from --address")
+      ->transform(Whole(1, SimulatorGroup::kMaxCount))
+      ->capture_default_str();
   app.add_option("--port", o.port, "link port")->transform(Whole(1, 65535))->capture_default_str();
   app.add_option("--state", o.stateFile, "start from a 4436-byte preset file")->type_name("FILE.dat");
   app.add_option("--name", o.name, "receiver name, seven characters")->capture_default_str();
@@ -63,10 +70,10 @@ void AddOptions(CLI::App& app, SimulatorOptions& o) {
 
 }  // namespace
 
-std::optional<int> ParseSimulatorCommandLine(int argc, char** argv, SimulatorOptions& options) {
+std::optional<int> ParseSimulatorCommandLine(int argc, char** argv, SimCommandLine& line) {
   CLI::App app(kDescription, "km730s-sim");
   app.set_version_flag("--version", std::string("km730s-sim ") + kVersion);
-  AddOptions(app, options);
+  AddOptions(app, line);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
@@ -75,6 +82,7 @@ std::optional<int> ParseSimulatorCommandLine(int argc, char** argv, SimulatorOpt
     std::fprintf(stderr, "km730s-sim: %s (see km730s-sim --help)\n", e.what());
     return 2;
   }
+  line.nameGiven = app.count("--name") > 0;
   return std::nullopt;
 }
 

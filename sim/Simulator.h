@@ -22,6 +22,11 @@
 
 namespace km730s {
 
+// The record of received datagrams keeps the most recent ones only, so a
+// flood cannot grow the simulator without bound.
+constexpr std::size_t kReceivedLogEntries = 4096;
+constexpr std::size_t kReceivedLogBytes = std::size_t{1} << 20;
+
 struct SimulatorOptions {
   std::string address = "127.0.0.2";  // where it binds and answers from
   uint16_t port = kDefaultLinkPort;
@@ -40,6 +45,7 @@ struct SimulatorOptions {
   std::string name = "KM-RX01";  // seven characters (padded or cut to seven)
   std::string model = "KM-730S";
   int reportIntervalMs = 100;
+  std::size_t receivedLogBytes = kReceivedLogBytes;  // the record keeps at most this much text
 };
 
 // A receiver's state, as a snapshot.
@@ -60,8 +66,8 @@ struct SimulatorState {
 struct ReceivedMessage {
   std::string text;  // the datagram up to its first NUL
   Endpoint from;
-  bool dropped = false;  // lost to the --loss fault
-  std::size_t index = 0; // position in the log
+  bool dropped = false;   // lost to the --loss fault
+  std::size_t index = 0;  // its number in the order of arrival (from 0)
 };
 
 class Simulator {
@@ -85,11 +91,13 @@ class Simulator {
   SimulatorState State() const;
   Endpoint CurrentEndpoint() const;
 
-  // Every datagram received so far (lost ones marked).
+  // The datagrams received most recently, oldest first (lost ones marked).
   std::vector<ReceivedMessage> Received() const;
+  // How many were received in all: the index the next one gets.
   std::size_t ReceivedCount() const;
-  // Waits until a message at log position >= from (lost ones excluded)
-  // satisfies the predicate; returns it, or nothing after the timeout.
+  // Waits until a message at index >= from (lost ones excluded) satisfies
+  // the predicate; returns it, or nothing after the timeout. Messages the
+  // record no longer keeps are not looked at.
   std::optional<ReceivedMessage> WaitForMessage(const std::function<bool(const ReceivedMessage&)>& predicate,
                                                 std::chrono::milliseconds timeout, std::size_t from = 0) const;
   // Waits until at least `count` datagrams (lost ones included) were received.
@@ -102,6 +110,10 @@ class Simulator {
   // and how many transfers ended with an end message.
   std::optional<std::vector<uint8_t>> LastImage() const;
   int CompletedTransfers() const;
+
+  // How often the receive loop has woken (datagrams, report times, stops): a
+  // loop that polls without waiting shows here.
+  std::size_t LoopWakeups() const;
 
  private:
   struct Impl;

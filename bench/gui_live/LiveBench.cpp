@@ -1,8 +1,8 @@
 // The connected panel: idle CPU while a receiver reports ten times a second,
 // and the time from a level report's arrival to the repainted meter segment.
 // Panel and simulator share this process (127.0.83.1 / 127.0.83.2, port 41083).
-#include "QtBenchmarkMain.h"
 #include <benchmark/benchmark.h>
+#include "QtBenchmarkMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -124,24 +124,22 @@ class PaintProbe : public QObject {
 };
 
 void BM_MeterFollowsReport(benchmark::State& state) {
+  // Declared first: the link's thread reads them until the panel is gone.
+  PaintProbe probe;
+  std::atomic<int> wantLevel{-1};
   ConnectedPanel panel;
   if (!panel.Start()) {
     state.SkipWithError("no connection to the simulator");
     return;
   }
-  PaintProbe probe;
   probe.target = panel.TopSegmentA();
   probe.target->installEventFilter(&probe);
-  std::atomic<int> wantLevel{-1};
   // Runs on the link's receive thread, right after the datagram was read and parsed.
-  QObject::connect(
-      &panel.window->bridge(), &LinkBridge::levelReport, &probe,
-      [&](const LevelReport& report, bool) {
-        if (report.level[0] == wantLevel.load() && probe.mark.load() == 0) {
-          probe.mark = Clock::now().time_since_epoch().count();
-        }
-      },
-      Qt::DirectConnection);
+  panel.window->bridge().SetLevelProbe([&](const LevelReport& report) {
+    if (report.level[0] == wantLevel.load() && probe.mark.load() == 0) {
+      probe.mark = Clock::now().time_since_epoch().count();
+    }
+  });
   std::vector<double> latenciesMs;
   int step = 0;
   for (auto _ : state) {

@@ -1,5 +1,7 @@
 #include "eq/BandParams.h"
 
+#include <algorithm>
+
 #include "util/ByteIo.h"
 
 namespace km730s {
@@ -12,6 +14,13 @@ void WriteBand(const BandParams& band, uint8_t* out) {
   PutU8(out, 7, band.reserved2);
   PutU8(out, 8, band.filterType);
   PutU8(out, 9, band.pad);
+}
+
+void ClampToRange(BandParams& band) {
+  band.frequency = static_cast<int16_t>(std::clamp<int>(band.frequency, kMinFrequency, kMaxFrequency));
+  band.gainStep = static_cast<int16_t>(std::clamp<int>(band.gainStep, kMinGainStep, kMaxGainStep));
+  band.qStep = static_cast<int16_t>(std::clamp<int>(band.qStep, kMinQStep, kMaxQStep));
+  band.filterType = std::min<uint8_t>(band.filterType, kHighShelf);
 }
 
 BandParams ReadBand(const uint8_t* in) {

@@ -10,6 +10,11 @@ constexpr int kEditableBands = 7;  // bands the panel edits and draws
 
 enum FilterType : uint8_t { kPara = 0, kLowShelf = 1, kHighShelf = 2 };
 
+// The ranges the editing controls keep a band's fields in.
+constexpr int kMinFrequency = 20, kMaxFrequency = 20000;
+constexpr int kMinGainStep = 0, kMaxGainStep = 30;
+constexpr int kMinQStep = 2, kMaxQStep = 200;
+
 struct BandParams {
   int16_t frequency = 0;  // Hz
   int16_t gainStep = 0;   // dB + 15, 0..30
@@ -44,6 +49,9 @@ inline void CopyWireBand(BandParams& to, const BandParams& from) {
   to.gainStep = from.gainStep;
   to.filterType = from.filterType;
 }
+
+// Brings each field a band message carries into its range (values from a damaged file).
+void ClampToRange(BandParams& band);
 
 inline double GainDb(const BandParams& b) { return b.gainStep - 15.0; }
 inline double QValue(const BandParams& b) { return b.qStep * 0.1; }

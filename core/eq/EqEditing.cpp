@@ -151,13 +151,22 @@ void SetChannelGain(EqModel& model, int channel, int position) {
 
 std::string ChannelGainLabel(int gain) {
   char text[32];
-  std::snprintf(text, sizeof text, "Gain %d dB", -gain);
+  // Widened first: a stored INT32_MIN has no negation in int.
+  std::snprintf(text, sizeof text, "Gain %lld dB", -static_cast<long long>(gain));
   return text;
 }
 
 int SlotToShowAfterOpen(const EqModel& model) {
   int slot = model.link.reportedPreset[model.channelSelection == kSelectB ? 1 : 0];
   return IsSlot(slot) ? slot : 0;
+}
+
+int ApplyOpenedFile(EqModel& model) {
+  const int slot = SlotToShowAfterOpen(model);
+  SetCurrentPreset(model, slot);
+  LoadPresetBands(model, slot);
+  model.CommitLiveBands(slot);
+  return slot;
 }
 
 int ChannelSelectionFromText(const std::string& text) {

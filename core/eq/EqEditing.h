@@ -76,6 +76,11 @@ std::string ChannelGainLabel(int gain);
 // A's otherwise, clamped to a slot.
 int SlotToShowAfterOpen(const EqModel& model);
 
+// After a file's image is laid over the model, as the panel opens it: the
+// reported preset of the shown channel becomes the current one and its bands
+// the live bands (and the slot's). Returns that slot.
+int ApplyOpenedFile(EqModel& model);
+
 // The view to start with: the stored text's leading decimal value, 1 when it is
 // empty or outside 1..3.
 int ChannelSelectionFromText(const std::string& text);

@@ -27,9 +27,13 @@ PresetImage MakePresetImage(const EqModel& model);
 // settings. Whatever the bytes do not reach keeps its value. Returns the count used.
 std::size_t ApplyPresetImage(EqModel& model, std::span<const uint8_t> bytes);
 
-// Writes a temporary file beside the target and renames it over the target, so
-// a failed save leaves an existing file as it was. An existing read-only target
-// is refused. On failure, *error (if given) holds a one-line reason.
+// Writes an unnamed file in the target's folder, syncs it and only then puts it
+// in place (renamed over an existing file, whose permissions it takes), so a
+// save that fails or is killed half-way leaves the old file as it was and no
+// temporary behind. A symbolic link is written through. A target that is not a
+// regular file (a device, a FIFO, a folder, a link to one, a dangling link or a
+// link loop) and a read-only one are refused. On failure, *error (if given)
+// holds a one-line reason that says what failed.
 bool SaveFile(const EqModel& model, const std::string& path, std::string* error = nullptr);
 
 struct OpenFileResult {
@@ -39,14 +43,24 @@ struct OpenFileResult {
 };
 
 // Opens the file read-only and applies it (see ApplyPresetImage). A short file
-// fills the model as far as it reaches. When the file cannot be opened or read
-// the model is untouched and the result is empty.
+// fills the model as far as it reaches. Anything but a regular file (a FIFO or
+// a device would be waited on) is refused at once. When the file cannot be
+// opened or read the model is untouched and the result is empty. The values
+// are taken as stored: ClampToFieldRanges makes them fit to be used.
 std::optional<OpenFileResult> OpenFile(EqModel& model, const std::string& path, std::string* error = nullptr);
 
-// For k = 3..9, "<k+1>.dat" from the first folder where it opens: the frequency,
-// gainStep and qStep of live bands 1..7 of its two banks become reference slot k
-// of A and B. Bands the file does not reach keep their values. Missing files are
-// normal; returns how many files were taken.
+// Brings every number of the model that a message carries or the window uses
+// into its field's range: the bands of every slot, reference and live set,
+// the current presets and Bypass gains of both banks, and the channel gains,
+// echo values, levels, reported presets and feedback flags. Run after opening
+// a file whose contents are used; showing a file leaves its values as stored.
+void ClampToFieldRanges(EqModel& model);
+
+// For k = 3..9, "<k+1>.dat" from the first folder where it is a regular file:
+// the frequency, gainStep and qStep of live bands 1..7 of its two banks,
+// clamped to their ranges, become reference slot k of A and B. Bands the file
+// does not reach keep their values. Missing files are normal; returns how many
+// files were taken.
 int LoadReferenceFiles(EqModel& model, const std::vector<std::string>& folders);
 
 // Where the reference files are looked for: beside the executable, then the

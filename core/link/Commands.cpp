@@ -1,11 +1,20 @@
 #include "link/Commands.h"
 
+#include <algorithm>
+
 #include "link/Frame.h"
 
 namespace km730s {
 namespace {
 
 unsigned Byte(int value) { return static_cast<unsigned>(value) & 0xFFu; }
+
+// A damaged file can put any number in the model. A field the receiver reads
+// as a range carries the nearest value in it, not the low byte of whatever
+// was there (a preset of 0x32000000 must not become slot 1, a gain of 45 is 30).
+unsigned InRange(int value, int low, int high) { return static_cast<unsigned>(std::clamp(value, low, high)); }
+constexpr int kLastPresetNumber = 10;
+constexpr int kMaxGain = 30;
 
 }  // namespace
 
@@ -25,7 +34,7 @@ std::string BuildBandCommand(int deviceAddress, int channel, int band, const Ban
       .Field(Hex02(Byte(params.qStep)))
       .Field(Hex02(Byte(params.gainStep)))
       .Field(HexPlain(params.filterType))
-      .Field(HexPlain(Byte(currentPreset + 1)))
+      .Field(HexPlain(InRange(currentPreset, 0, kLastPresetNumber - 1) + 1))
       .Finish();
 }
 
@@ -34,7 +43,7 @@ std::string BuildChannelGain(int deviceAddress, int channel, int echoValue, int 
       .Field(Hex02(Byte(deviceAddress)))
       .Field(Hex02(Byte(channel + 1)))
       .Field(HexSpace2(Byte(echoValue)))
-      .Field(HexSpace2(Byte(gain)))
+      .Field(HexSpace2(InRange(gain, 0, kMaxGain)))
       .Finish();
 }
 
@@ -42,7 +51,7 @@ std::string BuildFeedbackMode(int deviceAddress, int channel, int feedback, int 
   return MessageBuilder('J')
       .Field(Hex02(Byte(deviceAddress)))
       .Field(Hex02(Byte(channel + 1)))
-      .Field(Hex02(Byte(feedback)))
+      .Field(Hex02(feedback != 0 ? 1 : 0))
       .Field(Dec(channelSelection))
       .Finish();
 }

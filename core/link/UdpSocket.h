@@ -72,6 +72,8 @@ class UdpSocket {
   bool Open(const Ipv4& bindAddress, uint16_t port, std::string* error = nullptr);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
+  // The descriptor, for a loop that waits on many sockets at once (-1 when closed).
+  int Handle() const { return fd_; }
 
   // Bytes sent, or -1.
   long SendTo(const Endpoint& to, std::string_view data);

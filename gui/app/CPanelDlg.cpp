@@ -71,6 +71,8 @@ CPanelDlg::CPanelDlg(PanelSettings& settings, PanelOptions options, Language lan
   model_.SyncFromReference();
 
   CreateControls();
+  CreateEditMenus();
+  CreateLinkMenus();
   SelectChannelView(model_.channelSelection, false);
   ApplyLanguage(language_);
 

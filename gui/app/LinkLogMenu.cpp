@@ -1,6 +1,7 @@
 // Our menu items: the reconnect switch in the System menu, the View menu with
 // the link log, and the link status text at the right of the menu bar.
 #include <QAction>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,17 +20,21 @@ void CPanelDlg::CreateLinkMenus() {
   actions_[kMenuAutoReconnect] = reconnect;
   connect(reconnect, &QAction::triggered, this, &CPanelDlg::SetAutoReconnect);
 
-  if (!viewMenu_) {
-    viewMenu_ = new QMenu(this);
-    menuBar()->insertMenu(helpMenu_->menuAction(), viewMenu_);
-  }
+  // The View menu is the editing's; the log goes below its items.
+  viewMenu_->addSeparator();
   actions_[kMenuLinkLog] = viewMenu_->addAction(QString());
   connect(actions_[kMenuLinkLog], &QAction::triggered, this, &CPanelDlg::ShowLinkLog);
 
-  linkStatus_ = new QLabel(this);
+  // At the right of the menu bar, left of the compare buttons there.
+  linkStatus_ = new QLabel;
   linkStatus_->setObjectName(QStringLiteral("linkStatus"));
   linkStatus_->setContentsMargins(0, 0, 8, 0);
-  menuBar()->setCornerWidget(linkStatus_, Qt::TopRightCorner);
+  QWidget* corner = menuBar()->cornerWidget(Qt::TopRightCorner);
+  if (auto* row = corner ? qobject_cast<QBoxLayout*>(corner->layout()) : nullptr) {
+    row->insertWidget(0, linkStatus_);
+  } else {
+    menuBar()->setCornerWidget(linkStatus_, Qt::TopRightCorner);
+  }
   ShowLinkStatus({});
 
   autoReconnect_ = settings_.ReadAutoReconnect();
@@ -38,7 +43,6 @@ void CPanelDlg::CreateLinkMenus() {
 
 void CPanelDlg::ApplyLinkLanguage() {
   actions_[kMenuAutoReconnect]->setText(LinkTextOf(LinkText::kAutoReconnectItem, language_));
-  viewMenu_->setTitle(LinkTextOf(LinkText::kViewMenu, language_));
   actions_[kMenuLinkLog]->setText(LinkTextOf(LinkText::kLinkLogItem, language_));
   if (linkLog_) linkLog_->SetLanguage(language_);
 }
@@ -46,6 +50,10 @@ void CPanelDlg::ApplyLinkLanguage() {
 void CPanelDlg::ShowLinkStatus(const QString& text) {
   linkStatus_->setText(text);
   linkStatus_->setVisible(!text.isEmpty());
+  // The menu bar lays out its corner only when the corner is set (or shown).
+  if (QWidget* corner = menuBar()->cornerWidget(Qt::TopRightCorner)) {
+    menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
+  }
 }
 
 void CPanelDlg::ShowLinkLog() {

@@ -29,7 +29,6 @@ void CPanelDlg::CreateMenus() {
       {kMenuAbout, &CPanelDlg::ShowAbout},
   };
   for (const auto& h : handlers) connect(actions_[h.command], &QAction::triggered, this, h.handler);
-  CreateLinkMenus();
 }
 
 void CPanelDlg::ApplyLanguage(Language language) {
@@ -49,6 +48,7 @@ void CPanelDlg::ApplyLanguage(Language language) {
     }
   }
   connection_->setText(ConnectionText(connection_->GetCheck() != 0, language));
+  ApplyEditTexts();
 }
 
 void CPanelDlg::ToggleLanguage() {

@@ -1,11 +1,17 @@
 #include "app/PanelOptions.h"
 
 #include <QCommandLineParser>
+#include <QStandardPaths>
 
 #include "Version.h"
 #include "link/Frame.h"
 
 namespace km730s {
+
+QString DemoProfilePath() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/Tarnovel/KM730S-demo.ini");
+}
 
 std::optional<PanelOptions> ParsePanelOptions(const QStringList& arguments, QString* error) {
   QCommandLineParser parser;
@@ -89,6 +95,8 @@ std::optional<PanelOptions> ParsePanelOptions(const QStringList& arguments, QStr
     // The demo receiver is on loopback; the panel talks to it from 127.0.0.1.
     options.local = kDemoLocal;
     options.receiver = QString::fromLatin1(kDemoReceiver);
+    // A demo keeps its channel view and language apart from the real profile.
+    if (options.settingsFile.isEmpty()) options.settingsFile = DemoProfilePath();
   }
   options.connectAtStart = true;
   return options;

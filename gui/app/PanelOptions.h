@@ -13,7 +13,7 @@ struct PanelOptions {
   std::optional<Ipv4> local;                   // --local: own address, bound by the link
   QString receiver = kDefaultReceiverAddress;  // --receiver: the address text to start from
   uint16_t port = kDefaultLinkPort;            // --port
-  QString settingsFile;                        // --settings: an ini file as the profile
+  QString settingsFile;                        // --settings: an ini file as the profile (--demo: DemoProfilePath)
   QString screenshot;                          // --screenshot: grab the window (or its open dialog) and quit
   int screenshotDelayMs = 300;                 // --screenshot-delay
   bool demo = false;                           // --demo: an in-process simulator on kDemoReceiver
@@ -28,6 +28,9 @@ struct PanelOptions {
 // Where --demo runs its simulator, and the panel's own address then.
 inline constexpr const char* kDemoReceiver = "127.0.0.2";
 inline constexpr Ipv4 kDemoLocal{127, 0, 0, 1};
+
+// The profile --demo uses unless --settings names one: never the real profile.
+QString DemoProfilePath();
 
 // Parses the arguments (program name first). On a bad option returns nothing
 // and sets *error.

@@ -37,7 +37,6 @@ struct LinkTextEntry {
 };
 
 constexpr LinkTextEntry kLinkTexts[] = {
-    {LinkText::kViewMenu, "View", "视图"},
     {LinkText::kAutoReconnectItem, "Reconnect automatically", "自动重新连接"},
     {LinkText::kLinkLogItem, "Link Log", "通信记录"},
     {LinkText::kIndicatorReconnect, "Reconnect", "重连"},

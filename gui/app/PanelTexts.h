@@ -58,7 +58,6 @@ constexpr int kMenuLinkLog = 32791;
 // Texts of the reconnect, the offline-edit question and the link log. A "%1"
 // stands for a number or a list.
 enum class LinkText : int {
-  kViewMenu,
   kAutoReconnectItem,
   kLinkLogItem,
   kIndicatorReconnect,  // the connection indicator while reconnecting

@@ -1,10 +1,15 @@
 // The offline commands of km730s-ctl, run as the built program.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <climits>
 
 #include <cstdio>
 #include <sstream>
 
+#include "CtlProcess.h"
+#include "FifoRescue.h"
 #include "StateShape.h"
 #include "TempDir.h"
 #include "eq/PresetFile.h"
@@ -13,35 +18,14 @@
 namespace km730s {
 namespace {
 
+using testing::Ctl;
+using testing::CtlResult;
+using testing::FifoRescue;
+using testing::MakeFifo;
 using testing::ParseJson;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-struct CtlResult {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-CtlResult Ctl(const std::vector<std::string>& args) {
-  TempDir dir;
-  std::string command = Quote(KM730S_CTL_PATH);
-  for (const std::string& a : args) command += " " + Quote(a);
-  command += " >" + Quote(dir.File("out")) + " 2>" + Quote(dir.File("err")) + " </dev/null";
-  const int status = std::system(command.c_str());
-  CtlResult run;
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  const auto out = ReadBytes(dir.File("out")), err = ReadBytes(dir.File("err"));
-  run.out.assign(out.begin(), out.end());
-  run.err.assign(err.begin(), err.end());
-  return run;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -224,6 +208,42 @@ TEST(CtlDatShow, ShortFileShowsOverTheFactoryStateWithAWarning) {
   EXPECT_EQ(testing::StateShapeProblem(*root), "");
   EXPECT_EQ((*root)["channels"][0]["presets"][0][0]["frequency"], 77);
   EXPECT_EQ((*root)["channels"][1]["presets"][0][0]["frequency"], 50);  // not reached: factory
+}
+
+TEST(CtlDatShow, AFifoIsRefusedAtOnce) {
+  TempDir dir;
+  const std::string fifo = dir.File("x.dat");
+  ASSERT_TRUE(MakeFifo(fifo));
+  FifoRescue rescue(fifo);
+  const CtlResult r = Ctl({"dat", "show", fifo});
+  EXPECT_FALSE(rescue.Stop()) << "dat show waited on the FIFO";
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(OneLine(r.err)) << r.err;
+  EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+}
+
+TEST(CtlDatShow, TheLowestGainIsNegatedWithoutOverflow) {
+  TempDir dir;
+  EqModel m = Factory();
+  m.link.gain = {INT32_MIN, 30};
+  ASSERT_TRUE(SaveFile(m, dir.File("g.dat")));
+  const CtlResult r = Ctl({"dat", "show", dir.File("g.dat")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("channel A: Gain 2147483648 dB,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("channel B: Gain -30 dB,"), std::string::npos) << r.out;
+}
+
+TEST(CtlDatFactory, RefusesToReplaceAFifo) {
+  TempDir dir;
+  const std::string fifo = dir.File("f.dat");
+  ASSERT_TRUE(MakeFifo(fifo));
+  const CtlResult r = Ctl({"dat", "factory", fifo});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(OneLine(r.err)) << r.err;
+  EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(CtlDatFactory, WritesTheStartUpState) {

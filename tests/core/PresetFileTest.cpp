@@ -2,16 +2,27 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
+#include <cstring>
+#include <functional>
 
+#include "FifoRescue.h"
 #include "TempDir.h"
 #include "eq/PresetFile.h"
+#include "link/CommandSequences.h"
+#include "link/Commands.h"
 
 namespace km730s {
 namespace {
 
+using testing::FifoRescue;
 using testing::FileNames;
+using testing::MakeFifo;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -115,8 +126,142 @@ TEST(PresetFile, FailedSaveKeepsTheOldFile) {
 
   EXPECT_FALSE(ok);
   EXPECT_NE(error.find(path), std::string::npos) << error;
+  EXPECT_NE(error.find(std::string("writing failed: ") + std::strerror(EFBIG)), std::string::npos) << error;
   EXPECT_EQ(ReadBytes(path), old);
   EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"keep.dat"});
+}
+
+TEST(PresetFile, SaveKilledHalfWayLeavesTheOldFileAndNothingElse) {
+  TempDir dir;
+  const std::string path = dir.File("keep.dat");
+  ASSERT_TRUE(SaveFile(Factory(), path));
+  const std::vector<uint8_t> old = ReadBytes(path);
+
+  // The child is killed by the file size limit in the middle of its write.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit small{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    SaveFile(Edited(), path);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  EXPECT_EQ(ReadBytes(path), old);
+  EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"keep.dat"});
+}
+
+TEST(PresetFile, LongFileNamesSave) {
+  TempDir dir;
+  const std::string name = std::string(246, 'n') + ".dat";  // 250 bytes; the limit is 255
+  const std::string path = dir.File(name);
+  for (const EqModel& model : {Factory(), Edited()}) {  // a new file, then one replaced
+    std::string error;
+    ASSERT_TRUE(SaveFile(model, path, &error)) << error;
+    EXPECT_EQ(ReadBytes(path), Image(model));
+    EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{name});
+  }
+}
+
+TEST(PresetFile, SaveWritesThroughALinkToAFile) {
+  TempDir dir;
+  const std::string file = dir.File("real.dat"), link = dir.File("link.dat");
+  WriteBytes(file, {1, 2, 3});
+  ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
+  ASSERT_EQ(::symlink("real.dat", link.c_str()), 0);
+  std::string error;
+  ASSERT_TRUE(SaveFile(Edited(), link, &error)) << error;
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadBytes(file), Image(Edited()));
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0604u);
+  std::vector<std::string> names = FileNames(dir.path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"link.dat", "real.dat"}));
+}
+
+// What is there before a save, by name in the folder, and how lstat sees it.
+struct Node {
+  const char* what;
+  std::function<bool(const TempDir&)> make;  // creates "target.dat"
+  const char* reason;
+};
+
+std::vector<Node> NonRegularTargets() {
+  std::vector<Node> nodes = {
+      {"a FIFO", [](const TempDir& d) { return MakeFifo(d.File("target.dat")); }, "not a regular file"},
+      {"a folder", [](const TempDir& d) { return ::mkdir(d.File("target.dat").c_str(), 0755) == 0; },
+       "not a regular file"},
+      {"a link to a FIFO",
+       [](const TempDir& d) {
+         return MakeFifo(d.File("fifo")) && ::symlink("fifo", d.File("target.dat").c_str()) == 0;
+       },
+       "not a regular file"},
+      {"a dangling link", [](const TempDir& d) { return ::symlink("missing", d.File("target.dat").c_str()) == 0; },
+       "a symbolic link to a missing file"},
+      {"a link loop",
+       [](const TempDir& d) {
+         return ::symlink("loop", d.File("target.dat").c_str()) == 0 &&
+                ::symlink("target.dat", d.File("loop").c_str()) == 0;
+       },
+       std::strerror(ELOOP)},
+  };
+  // A device node of its own (the null device's numbers), where the test may make one.
+  if (::geteuid() == 0) {
+    nodes.push_back(
+        {"a device",
+         [](const TempDir& d) { return ::mknod(d.File("target.dat").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0; },
+         "not a regular file"});
+  }
+  return nodes;
+}
+
+TEST(PresetFile, SaveRefusesWhatIsNotARegularFile) {
+  for (const Node& node : NonRegularTargets()) {
+    TempDir dir;
+    ASSERT_TRUE(node.make(dir)) << node.what;
+    const std::string path = dir.File("target.dat");
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0) << node.what;
+    std::vector<std::string> names = FileNames(dir.path());
+
+    std::string error;
+    EXPECT_FALSE(SaveFile(Edited(), path, &error)) << node.what;
+    EXPECT_NE(error.find(path), std::string::npos) << node.what << ": " << error;
+    EXPECT_NE(error.find(node.reason), std::string::npos) << node.what << ": " << error;
+    struct stat after {};
+    ASSERT_EQ(::lstat(path.c_str(), &after), 0) << node.what;
+    EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << node.what;
+    EXPECT_EQ(after.st_ino, before.st_ino) << node.what;
+    EXPECT_EQ(FileNames(dir.path()), names) << node.what;
+  }
+}
+
+TEST(PresetFile, OpenRefusesAFifoAtOnce) {
+  TempDir dir;
+  const std::string fifo = dir.File("x.dat");
+  ASSERT_TRUE(MakeFifo(fifo));
+  EqModel m = Edited();
+  std::string error;
+  FifoRescue rescue(fifo);
+  const auto opened = OpenFile(m, fifo, &error);
+  EXPECT_FALSE(rescue.Stop()) << "the open waited on the FIFO";
+  EXPECT_FALSE(opened);
+  EXPECT_NE(error.find(fifo + ": not a regular file"), std::string::npos) << error;
+  EXPECT_EQ(m.banks, Edited().banks);
+}
+
+TEST(PresetFile, OpenRefusesADevice) {
+  EqModel m = Edited();
+  std::string error;
+  EXPECT_FALSE(OpenFile(m, "/dev/null", &error));
+  EXPECT_NE(error.find("/dev/null: not a regular file"), std::string::npos) << error;
+  EXPECT_EQ(m.banks, Edited().banks);
 }
 
 TEST(PresetFile, SaveIntoAMissingFolderFails) {
@@ -291,6 +436,88 @@ TEST(ReferenceFiles, ShortFileKeepsFactoryBandsItDoesNotReach) {
     ExpectTaken(m, 0, 7, 500, c.bandsA);
     ExpectTaken(m, 1, 7, 500, c.bandsB);
   }
+}
+
+TEST(ReferenceFiles, AFifoIsPassedOverAtOnce) {
+  TempDir first, second;
+  ASSERT_TRUE(MakeFifo(first.File("4.dat")));
+  WriteBytes(second.File("4.dat"), ReferenceImage(1000));
+  ASSERT_TRUE(MakeFifo(first.File("5.dat")));
+  EqModel m = Factory();
+  int taken = 0;
+  {
+    FifoRescue rescue4(first.File("4.dat")), rescue5(first.File("5.dat"));
+    taken = LoadReferenceFiles(m, {first.path(), second.path()});
+    EXPECT_FALSE(rescue4.Stop() || rescue5.Stop()) << "start-up waited on a FIFO";
+  }
+  EXPECT_EQ(taken, 1);
+  for (int ch = 0; ch < kChannels; ++ch) {
+    ExpectTaken(m, ch, 3, 1000, kEditableBands);
+    ExpectTaken(m, ch, 4, 0, 0);
+  }
+}
+
+TEST(ReferenceFiles, BandsOutsideTheirRangesAreClamped) {
+  EqModel file = Factory();
+  file.Bank(0).liveBands[0] = {30000, 99, 0, 0, 0, kPara, 0};
+  file.Bank(1).liveBands[6] = {-7, -4, 999, 0, 0, kPara, 0};
+  TempDir dir;
+  WriteBytes(dir.File("6.dat"), Image(file));
+  EqModel m = Factory();
+  ASSERT_EQ(LoadReferenceFiles(m, {dir.path()}), 1);
+  const BandParams& a = m.Bank(0).Reference(5, 0);
+  EXPECT_EQ((std::array<int, 3>{a.frequency, a.gainStep, a.qStep}), (std::array<int, 3>{20000, 30, 2}));
+  const BandParams& b = m.Bank(1).Reference(5, 6);
+  EXPECT_EQ((std::array<int, 3>{b.frequency, b.gainStep, b.qStep}), (std::array<int, 3>{20, 0, 200}));
+}
+
+// A damaged file: every number a message carries outside its range.
+PresetImage DamagedImage() {
+  EqModel m = Factory();
+  m.Bank(0).currentPreset = INT32_MAX;
+  m.Bank(1).currentPreset = 15;
+  m.Bank(0).liveBands[2] = {-300, 31, 0, 0, 0, 7, 0};
+  m.Bank(1).Preset(4, 1) = {25000, -2, 201, 0, 0, 3, 0};
+  m.Bank(1).Reference(8, 0).qStep = 1;
+  m.Bank(0).bypassSavedGain[3] = 1000;
+  m.link.gain = {INT32_MIN, 31};
+  m.link.echoValue = {300, -1};
+  m.link.level = {256, -9};
+  m.link.reportedPreset = {50, -3};
+  m.link.feedback = {2, 255};
+  return MakePresetImage(m);
+}
+
+TEST(PresetFile, ClampingBringsADamagedFileIntoItsRanges) {
+  TempDir dir;
+  const PresetImage image = DamagedImage();
+  WriteBytes(dir.File("damaged.dat"), std::vector<uint8_t>(image.begin(), image.end()));
+  EqModel m = Factory();
+  ASSERT_TRUE(OpenFile(m, dir.File("damaged.dat")));
+  EXPECT_EQ(m.Bank(1).currentPreset, 15);  // taken as stored
+  ClampToFieldRanges(m);
+
+  EXPECT_EQ(m.Bank(0).currentPreset, 9);
+  EXPECT_EQ(m.Bank(1).currentPreset, 9);
+  EXPECT_EQ(m.Bank(0).liveBands[2], (BandParams{20, 30, 2, 0, 0, kHighShelf, 0}));
+  EXPECT_EQ(m.Bank(1).Preset(4, 1), (BandParams{20000, 0, 200, 0, 0, kHighShelf, 0}));
+  EXPECT_EQ(m.Bank(1).Reference(8, 0).qStep, 2);
+  EXPECT_EQ(m.Bank(0).bypassSavedGain[3], 30);
+  EXPECT_EQ(m.link.gain, (std::array<int32_t, 2>{0, 30}));
+  EXPECT_EQ(m.link.echoValue, (std::array<int32_t, 2>{255, 0}));
+  EXPECT_EQ(m.link.level, (std::array<int32_t, 2>{255, 0}));
+  EXPECT_EQ(m.link.reportedPreset, (std::array<int32_t, 2>{9, 0}));
+  EXPECT_EQ(m.link.feedback, (std::array<uint8_t, 2>{1, 1}));
+  EXPECT_EQ(m.Bank(0).Preset(0, 0), Factory().Bank(0).Preset(0, 0));  // what was in range stays
+
+  // What a load then sends: preset 10 at most, the echo value 255 rather than masked.
+  for (const LinkCommand& command : FileLoadSequence(m)) {
+    if (command.text.rfind("%E,", 0) == 0) {
+      EXPECT_NE(command.text.find(",A,"), std::string::npos) << command.text;
+    }
+  }
+  const CommandList sent = FileLoadSequence(m);
+  EXPECT_EQ(sent[sent.size() - 2].text, BuildChannelGain(kDeviceAddress, 0, 255, 0));
 }
 
 TEST(ReferenceFiles, FoldersAreBesideTheProgramThenInstalled) {

@@ -4,6 +4,7 @@
 // made meanwhile asked about. Loopback 127.0.144.x, port 43143.
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 
 #include "LiveTestSupport.h"
 #include "controls/CValueButton.h"
@@ -61,8 +62,14 @@ class ReconnectTest : public QObject {
     QVERIFY(panel.settings->ReadAutoReconnect());
     QCOMPARE(Status(w), QString());
 
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(LoseReceiver(panel, sim, clock));
     QVERIFY(panel.Indicator(false, "Reconnect"));
+    // The text has its room at the right of the menu bar.
+    QLabel* label = w.linkStatusLabel();
+    QTRY_VERIFY_WITH_TIMEOUT(label->isVisible() && label->width() >= label->sizeHint().width(), kDeadlineMs);
+    QVERIFY(label->mapTo(w.menuBar(), QPoint(label->width(), 0)).x() <= w.menuBar()->width());
     // The first attempt finds nobody; the next one waits twice as long.
     clock.Advance(1s);
     QTRY_COMPARE_WITH_TIMEOUT(Status(w), QStringLiteral("Reconnecting..."), kDeadlineMs);

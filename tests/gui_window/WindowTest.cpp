@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -13,6 +14,7 @@
 #include "PanelTestSupport.h"
 #include "Version.h"
 #include "app/CAboutDlg.h"
+#include "app/PanelOptions.h"
 #include "controls/CFader.h"
 #include "controls/CSkinButton.h"
 #include "controls/CTipLabel.h"
@@ -57,6 +59,7 @@ class WindowTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void demoKeepsOffTheRealProfile();
   void startupWithoutProfile();
   void startupViews_data();
   void startupViews();
@@ -142,10 +145,19 @@ void WindowTest::startupWithoutProfile() {
   QCOMPARE(w.graph()->pointFreq()[6], 5000.0);
   for (double v : w.shownCurve()) QCOMPARE(v, 0.0);
 
-  // The menu: System with its seven commands and our reconnect switch (off
-  // in a fresh profile) above Exit, Help with About.
-  const QStringList expected = {"Connect ", "Disconnect", "Update Device",           "OpenFile",
-                                "SaveFile", "中文",       "Reconnect automatically", "Exit"};
+  // The menu: System with its seven commands, the equalizer import and
+  // export beside the files and our reconnect switch (off in a fresh
+  // profile) above Exit, Help with About.
+  const QStringList expected = {"Connect ",
+                                "Disconnect",
+                                "Update Device",
+                                "OpenFile",
+                                "SaveFile",
+                                "Import equalizer...",
+                                "Export equalizer...",
+                                "中文",
+                                "Reconnect automatically",
+                                "Exit"};
   QVERIFY(!w.MenuAction(kMenuAutoReconnect)->isChecked());
   QStringList texts;
   for (QAction* action : w.systemMenu()->actions()) texts << action->text();
@@ -603,6 +615,22 @@ void WindowTest::exitAndCloseSequence() {
     QCOMPARE(finished.size(), 0);
     QVERIFY(finished.wait(5000));
   }
+}
+
+void WindowTest::demoKeepsOffTheRealProfile() {
+  const QString real = QSettings(QStringLiteral("Tarnovel"), QStringLiteral("KM730S")).fileName();
+  QString error;
+  const auto demo = ParsePanelOptions({QStringLiteral("km730s-panel"), QStringLiteral("--demo")}, &error);
+  QVERIFY(demo);
+  QCOMPARE(demo->settingsFile, DemoProfilePath());
+  QVERIFY(demo->settingsFile != real);
+  const auto given = ParsePanelOptions(
+      {QStringLiteral("km730s-panel"), QStringLiteral("--demo"), QStringLiteral("--settings=/tmp/x.ini")}, &error);
+  QVERIFY(given);
+  QCOMPARE(given->settingsFile, QStringLiteral("/tmp/x.ini"));
+  const auto plain = ParsePanelOptions({QStringLiteral("km730s-panel")}, &error);
+  QVERIFY(plain);
+  QVERIFY(plain->settingsFile.isEmpty());  // the real profile, as before
 }
 
 void WindowTest::aboutBoxRunsThroughTheHooks() {

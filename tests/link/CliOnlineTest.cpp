@@ -7,6 +7,9 @@
 #include <iterator>
 #include <sstream>
 
+#include <signal.h>
+#include <nlohmann/json.hpp>
+
 #include "ChildProcess.h"
 #include "eq/PresetFile.h"
 #include "link/Replies.h"
@@ -33,6 +36,21 @@ class CliRig {
     EXPECT_TRUE(sim->Start(&error)) << error;
   }
   std::string Address() const { return "127.0.8." + std::to_string(port_ % 200 + 2); }
+  // The command with stderr joined to stdout, through a shell that execs it
+  // (so the child's pid is km730s-ctl's own).
+  std::unique_ptr<ChildProcess> StartJoined(const std::string& args) {
+    const std::string command = std::string("exec ") + KM730S_CTL_PATH + " " + args + " --local 127.0.8.1 --receiver " +
+                                Address() + " --port=" + std::to_string(port_) + " 2>&1";
+    return std::make_unique<ChildProcess>(std::vector<std::string>{"/bin/sh", "-c", command});
+  }
+  CtlRun Joined(const std::string& args) {
+    auto child = StartJoined(args);
+    child->CloseInput();
+    CtlRun r;
+    r.out = child->ReadAll();
+    r.code = child->Wait(std::chrono::seconds{60});
+    return r;
+  }
   CtlRun Ctl(std::vector<std::string> args, const char* timeout = "5") {
     std::vector<std::string> argv = {KM730S_CTL_PATH,       "--local",   "127.0.8.1", "--receiver", Address(), "--port",
                                      std::to_string(port_), "--timeout", timeout};
@@ -181,6 +199,63 @@ TEST(CliOnline, LoadShowsTheReportedPresetBeforeSending) {
   EXPECT_EQ(s.banks[0].liveBands[8].frequency, 9100);
   // The receiver's view is A (selection 1): B's bands go out as stored.
   EXPECT_EQ(s.banks[1].liveBands[0].frequency, file.Bank(1).liveBands[0].frequency);
+}
+
+// Global options after the command, --opt=value, and -v: every datagram on
+// stderr with its direction, peer and text.
+TEST(CliOnline, VerboseTracesEveryDatagram) {
+  CliRig rig(42809);
+  const CtlRun r = rig.Joined("status -v --timeout=5");
+  EXPECT_EQ(r.code, 0) << r.out;
+  const std::string peer = rig.Address() + ":42809";
+  EXPECT_NE(r.out.find(" > " + peer + " %Z"), std::string::npos) << r.out.substr(0, 400);
+  EXPECT_NE(r.out.find(" < " + peer + " %Z"), std::string::npos) << r.out.substr(0, 400);
+  EXPECT_NE(r.out.find(" > " + peer + " %K,01,00,5661#"), std::string::npos);
+  EXPECT_NE(r.out.find("channel A: preset"), std::string::npos);
+}
+
+TEST(CliOnline, MonitorJsonIsOneObjectALine) {
+  CliRig rig(42810);
+  const CtlRun r = rig.Ctl({"monitor", "--json", "--seconds", "0.6"});
+  EXPECT_EQ(r.code, 0);
+  std::istringstream lines(r.out);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    const auto object = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_TRUE(object.is_object()) << line;
+    ASSERT_EQ(object["level"].size(), 2u) << line;
+    EXPECT_EQ(object["segments"][0], LevelToSegments(object["level"][0].get<int>())) << line;
+    EXPECT_EQ(object["segments"][1], LevelToSegments(object["level"][1].get<int>())) << line;
+    EXPECT_EQ(object["time"].get<std::string>().size(), 24u) << line;  // 2026-12-18T21:03:04.123Z
+  }
+  EXPECT_GE(count, 1);
+}
+
+// Ctrl+C: the report switch still goes off, then exit 130 saying so.
+TEST(CliOnline, InterruptCleansUpAndExits130) {
+  CliRig rig(42811);
+  auto child = rig.StartJoined("monitor");
+  child->CloseInput();
+  ASSERT_NE(child->ReadLine(), "");  // a level line: connected
+  ::kill(child->Pid(), SIGINT);
+  const std::string rest = child->ReadAll();
+  EXPECT_EQ(child->Wait(std::chrono::seconds{30}), 130);
+  EXPECT_NE(rest.find("cancelled"), std::string::npos) << rest;
+  EXPECT_EQ(rig.sim->Received().back().text, "%K,01,00,5661#");
+}
+
+TEST(CliOnline, UsageErrorsNameTheArgumentAndHelpIsPerCommand) {
+  CliRig rig(42812);
+  const CtlRun bad = rig.Joined("set-band C 3");
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_NE(bad.out.find("CH: takes A, B or AB, not \"C\""), std::string::npos) << bad.out;
+  const CtlRun help = rig.Joined("status --help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("--json"), std::string::npos) << help.out;
+  const CtlRun version = rig.Joined("--version");
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out.rfind("km730s-ctl ", 0), 0u) << version.out;
+  EXPECT_TRUE(rig.sim->Received().empty());  // none of these talked to the receiver
 }
 
 }  // namespace

@@ -57,6 +57,27 @@ TEST(Commands, FieldsAndFrame) {
   }
 }
 
+// Values a damaged file can leave in the model: each field carries the
+// nearest value the receiver takes, never the low byte of a wild number.
+TEST(Commands, OutOfRangeValuesCarryTheNearestValidOne) {
+  const BandParams band = Band(1000, 20, 15, 0);
+  struct Case {
+    std::string built, body;
+  } cases[] = {
+      {BuildBandCommand(1, 0, 0, band, 0x32000000), "%E,01,01,01,01,03,E8,14,0F,0,A,"},
+      {BuildBandCommand(1, 0, 0, band, 2147483647), "%E,01,01,01,01,03,E8,14,0F,0,A,"},
+      {BuildBandCommand(1, 0, 0, band, 15), "%E,01,01,01,01,03,E8,14,0F,0,A,"},
+      {BuildBandCommand(1, 0, 0, band, -1), "%E,01,01,01,01,03,E8,14,0F,0,1,"},
+      {BuildChannelGain(1, 0, 3, 45), "%D,01,01, 3,1E,"},
+      {BuildChannelGain(1, 0, 3, -3), "%D,01,01, 3, 0,"},
+      {BuildFeedbackMode(1, 0, 2, 1), "%J,01,01,01,1,"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_GE(c.built.size(), 5u) << c.body;
+    EXPECT_EQ(c.built.substr(0, c.built.size() - 5), c.body);
+  }
+}
+
 EqModel TwoChannelModel(int selection) {
   EqModel m;
   m.InitFactoryPresets();

@@ -1,13 +1,18 @@
 // The simulator's faults, front panel, address change and start-up.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "eq/PresetFile.h"
@@ -214,31 +219,74 @@ TEST(SimStart, RefusesNonLoopbackAndTakenAddresses) {
   EXPECT_NE(why.find("127.0.12.12"), std::string::npos);
 }
 
+// km730s-sim as a child process: `input` becomes its standard input (`keep`,
+// the end the test holds, is closed in the child), its output is read by line.
+class SimChild {
+ public:
+  SimChild(const std::vector<std::string>& options, int input, int keep) {
+    int fromChild[2];
+    if (::pipe(fromChild) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    posix_spawn_file_actions_addclose(&actions, keep);
+    posix_spawn_file_actions_addclose(&actions, fromChild[0]);
+    std::vector<std::string> args{KM730S_SIM_PATH};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, KM730S_SIM_PATH, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input);
+    ::close(fromChild[1]);
+    out_ = ::fdopen(fromChild[0], "r");
+  }
+  ~SimChild() {
+    if (pid_ > 0 && !Exited(std::chrono::milliseconds(0))) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_) std::fclose(out_);
+  }
+  pid_t Pid() const { return pid_; }
+  // One line of its output with the newline; empty at the end.
+  std::string ReadLine() {
+    char line[256] = {};
+    return out_ && std::fgets(line, sizeof line, out_) ? line : "";
+  }
+  // Whether it ended within the timeout; its wait status then in `status`.
+  bool Exited(std::chrono::milliseconds timeout, int* status = nullptr) {
+    if (ended_) return true;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int s = 0;
+    for (;;) {
+      if (::waitpid(pid_, &s, WNOHANG) == pid_) break;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ended_ = true;
+    status_ = s;
+    if (status) *status = status_;
+    return true;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* out_ = nullptr;
+  bool ended_ = false;
+  int status_ = 0;
+};
+
 // The program itself: the ready line, front-panel lines on standard input,
 // and quit.
 TEST(SimProgram, ReadsFrontPanelLinesFromStandardInput) {
-  int toChild[2], fromChild[2];
+  int toChild[2];
   ASSERT_EQ(::pipe(toChild), 0);
-  ASSERT_EQ(::pipe(fromChild), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-  posix_spawn_file_actions_addclose(&actions, toChild[1]);
-  posix_spawn_file_actions_addclose(&actions, fromChild[0]);
-  std::vector<std::string> args{KM730S_SIM_PATH, "--address", "127.0.12.13", "--port", "39030"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, KM730S_SIM_PATH, &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(toChild[0]);
-  ::close(fromChild[1]);
-  FILE* out = ::fdopen(fromChild[0], "r");
-  char line[256] = {};
-  ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
-  EXPECT_STREQ(line, "km730s-sim listening on 127.0.12.13:39030\n");
+  SimChild child({"--address", "127.0.12.13", "--port", "39030"}, toChild[0], toChild[1]);
+  ASSERT_GT(child.Pid(), 0);
+  EXPECT_EQ(child.ReadLine(), "km730s-sim listening on 127.0.12.13:39030\n");
 
   TestPeer peer(Loopback(0, 12, 17), kPort);
   const Endpoint sim{{127, 0, 12, 13}, kPort};
@@ -252,11 +300,114 @@ TEST(SimProgram, ReadsFrontPanelLinesFromStandardInput) {
   const std::string quit = "quit\n";
   ASSERT_EQ(::write(toChild[1], quit.data(), quit.size()), static_cast<ssize_t>(quit.size()));
   int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(child.Exited(10s, &status));
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   ::close(toChild[1]);
-  std::fclose(out);
+}
+
+// Reports on at 50 a second: the loop wakes for each report (and the odd
+// datagram), not thousands of times polling towards the next one.
+TEST(SimIdle, WakesOncePerReport) {
+  SimulatorOptions o = At("127.0.147.2");
+  o.reportIntervalMs = 20;
+  Simulator sim(o);
+  ASSERT_TRUE(sim.Start());
+  TestPeer peer(Loopback(0, 147, 1), kPort);
+  peer.Send(sim.CurrentEndpoint(), BuildReportSwitch(1, true));
+  ASSERT_TRUE(peer.Expect("%K"));
+  const std::size_t before = sim.LoopWakeups();
+  constexpr int kReports = 25;
+  for (int i = 0; i < kReports; ++i) ASSERT_TRUE(peer.Expect("%K")) << i;
+  EXPECT_LE(sim.LoopWakeups() - before, std::size_t{2 * kReports + 2});
+}
+
+// Sends `count` datagrams of `size` bytes in batches the socket buffer holds,
+// each batch waited for, so none is lost on the way.
+void Flood(Simulator& sim, TestPeer& peer, std::size_t count, std::size_t size, std::size_t batch) {
+  const std::string junk(size, 'x');
+  for (std::size_t sent = 0; sent < count;) {
+    const std::size_t base = sim.ReceivedCount();
+    const std::size_t n = std::min(batch, count - sent);
+    for (std::size_t i = 0; i < n; ++i) peer.Send(sim.CurrentEndpoint(), junk);
+    sent += n;
+    ASSERT_TRUE(sim.WaitForReceived(base + n, 10s)) << sent;
+  }
+}
+
+TEST(SimLog, KeepsOnlyRecentDatagrams) {
+  struct Case {
+    const char* address;
+    uint8_t peerHost;
+    std::size_t count, size, batch;
+  } cases[] = {
+      {"127.0.147.3", 103, kReceivedLogEntries + 1000, 8, 100},  // many small ones
+      {"127.0.147.4", 104, 300, 4000, 10},                       // fewer, large ones
+  };
+  for (const Case& c : cases) {
+    Simulator sim(At(c.address));
+    ASSERT_TRUE(sim.Start());
+    TestPeer peer(Loopback(0, 147, c.peerHost), kPort);
+    ASSERT_TRUE(peer.Ok());
+    Flood(sim, peer, c.count, c.size, c.batch);
+    peer.Send(sim.CurrentEndpoint(), BuildStatusRequest(Loopback(0, 147, c.peerHost), kPort));
+    ASSERT_TRUE(sim.WaitForReceived(c.count + 1, 10s));
+    EXPECT_EQ(sim.ReceivedCount(), c.count + 1);
+    const std::vector<ReceivedMessage> log = sim.Received();
+    ASSERT_FALSE(log.empty());
+    EXPECT_LE(log.size(), kReceivedLogEntries) << c.size;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+      bytes += log[i].text.size();
+      EXPECT_EQ(log[i].index, c.count + 1 - log.size() + i);
+    }
+    EXPECT_LE(bytes, kReceivedLogBytes) << c.size;
+    // Waits that start before the oldest kept entry still find the newest.
+    const auto status = sim.WaitForPrefix("%Z,", 5s, 0);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->index, c.count);
+  }
+}
+
+// The program ends promptly on SIGTERM and SIGINT, whether its input is an
+// open pipe or a terminal that nobody types into.
+TEST(SimProgram, EndsOnASignalWhateverItsInput) {
+  struct Case {
+    bool terminal;
+    int signal;
+    const char* address;
+  } cases[] = {
+      {false, SIGTERM, "127.0.147.5"},
+      {false, SIGINT, "127.0.147.6"},
+      {true, SIGTERM, "127.0.147.7"},
+      {true, SIGINT, "127.0.147.8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.terminal ? "terminal " : "pipe ") + strsignal(c.signal));
+    int input = -1, inputKeeper = -1;
+    if (c.terminal) {
+      inputKeeper = ::posix_openpt(O_RDWR | O_NOCTTY);
+      ASSERT_GE(inputKeeper, 0);
+      ASSERT_EQ(::grantpt(inputKeeper), 0);
+      ASSERT_EQ(::unlockpt(inputKeeper), 0);
+      input = ::open(::ptsname(inputKeeper), O_RDWR | O_NOCTTY);
+    } else {
+      int fds[2];
+      ASSERT_EQ(::pipe(fds), 0);
+      input = fds[0];
+      inputKeeper = fds[1];
+    }
+    ASSERT_GE(input, 0);
+    SimChild child({"--address", c.address, "--port", "39030"}, input, inputKeeper);
+    ASSERT_GT(child.Pid(), 0);
+    ASSERT_FALSE(child.ReadLine().empty());
+    ASSERT_EQ(::kill(child.Pid(), c.signal), 0);
+    int status = 0;
+    EXPECT_TRUE(child.Exited(10s, &status)) << "still running 10 s after the signal";
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ::close(inputKeeper);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+# Writes OUTPUT: a C++ file with each of FILES ("|"-separated) as a byte array and a table of
+# {name, bytes, size} that WebAssets.cpp looks files up in.
+set(body "// Generated from bridge/web by EmbedFiles.cmake; do not edit.\n#include <cstddef>\n\nnamespace km730s::bridge {\n\nstruct EmbeddedFile {\n  const char* name;\n  const unsigned char* data;\n  std::size_t size;\n};\n\n")
+set(table "")
+set(index 0)
+string(REPLACE "|" ";" FILES "${FILES}")
+foreach(path ${FILES})
+  get_filename_component(name ${path} NAME)
+  file(READ ${path} hex HEX)
+  string(LENGTH "${hex}" hexLength)
+  math(EXPR size "${hexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "static const unsigned char kFile${index}[] = {${bytes}0};\n")
+  string(APPEND table "    {\"${name}\", kFile${index}, ${size}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "\nextern const EmbeddedFile kEmbeddedFiles[] = {\n${table}    {nullptr, nullptr, 0},\n};\n\n}  // namespace km730s::bridge\n")
+file(WRITE ${OUTPUT} "${body}")
