@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "link/DatagramText.h"
+#include "util/TerminalText.h"
 
 namespace km730s {
 
@@ -12,9 +13,11 @@ LogEntry MakeLogEntry(const DatagramEvent& event) {
   entry.time = event.time;
   entry.direction = event.direction;
   entry.peer = event.peer;
-  entry.text = std::string(event.text.substr(0, event.text.find('\0')));
-  entry.decoded = DescribeDatagram(event.direction, entry.text);
-  entry.level = IsLevelReport(event.direction, entry.text);
+  const std::string_view raw = event.text.substr(0, event.text.find('\0'));
+  // Shown and saved as text: control characters from the wire are escaped.
+  entry.text = TerminalText(raw);
+  entry.decoded = TerminalText(DescribeDatagram(event.direction, raw));
+  entry.level = IsLevelReport(event.direction, raw);
   return entry;
 }
 

@@ -18,8 +18,8 @@ struct LogEntry {
   std::chrono::system_clock::time_point time;
   DatagramDirection direction = DatagramDirection::kSent;
   Endpoint peer;
-  std::string text;     // the datagram up to its first NUL
-  std::string decoded;  // DescribeDatagram's line
+  std::string text;     // the datagram up to its first NUL, control characters escaped
+  std::string decoded;  // DescribeDatagram's line, escaped likewise
   bool level = false;   // a level report
 };
 

@@ -90,6 +90,10 @@ CPanelDlg::CPanelDlg(PanelSettings& settings, PanelOptions options, Language lan
 CPanelDlg::~CPanelDlg() {
   qApp->removeEventFilter(this);
   if (linkCloser_.joinable()) linkCloser_.join();
+  // The log tells the window when it hides, which a child deleted by the
+  // base class would do to a window already half gone.
+  delete linkLog_;
+  linkLog_ = nullptr;
   link_.reset();  // joins the link's threads before the bridge goes
 }
 

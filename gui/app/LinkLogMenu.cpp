@@ -20,7 +20,7 @@ void CPanelDlg::CreateLinkMenus() {
   actions_[kMenuAutoReconnect] = reconnect;
   connect(reconnect, &QAction::triggered, this, &CPanelDlg::SetAutoReconnect);
 
-  // The View menu is the editing's; the log goes below its items.
+  // The View menu holds the band curves already; the log goes below them.
   viewMenu_->addSeparator();
   actions_[kMenuLinkLog] = viewMenu_->addAction(QString());
   connect(actions_[kMenuLinkLog], &QAction::triggered, this, &CPanelDlg::ShowLinkLog);

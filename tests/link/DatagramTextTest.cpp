@@ -154,6 +154,18 @@ TEST(DatagramLog, RingDropsOldestAndFilterFollows) {
   EXPECT_EQ(log.Shown(0).decoded, "band A 4 acknowledged");  // entry 103
 }
 
+// A receiver's name with control characters is escaped in both columns.
+TEST(DatagramLog, ControlCharactersAreEscaped) {
+  const std::string reply = sim::AddressReply(Endpoint{{127, 0, 0, 2}, 39030}, "\x1b[2J", "KM-730S");
+  DatagramEvent event;
+  event.direction = kReceived;
+  event.text = reply;
+  const LogEntry entry = MakeLogEntry(event);
+  EXPECT_EQ(entry.text.find('\x1b'), std::string::npos);
+  EXPECT_NE(entry.text.find("\\x1b[2J"), std::string::npos) << entry.text;
+  EXPECT_EQ(entry.decoded, "receiver 127.0.0.2:39030, name \"\\x1b[2J   \", model \"KM-730S\"");
+}
+
 TEST(DatagramLog, TextHasTimeDirectionPeerDatagramAndLine) {
   DatagramLog log;
   DatagramEvent event;
