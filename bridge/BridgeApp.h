@@ -33,6 +33,8 @@ class BridgeApp {
   boost::asio::io_context& Io() { return io_; }
   ReceiverMirror& Mirror() { return mirror_; }
   WebSocketHub& Hub() { return hub_; }
+  // The shared link socket, e.g. to observe every datagram.
+  LinkHub& Links() { return *linkHub_; }
   uint16_t HttpPort() const { return http_.Port(); }
   uint16_t OscPort() const { return osc_.Port(); }
 

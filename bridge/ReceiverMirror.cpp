@@ -12,7 +12,7 @@ namespace {
 namespace asio = boost::asio;
 
 constexpr std::chrono::milliseconds kTickPeriod{200};
-constexpr std::chrono::milliseconds kLevelPeriod{100};  // ten level messages a second at most
+constexpr std::chrono::seconds kLevelWindow{1};  // ten level messages in it at most
 
 std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
@@ -169,11 +169,11 @@ void ReceiverMirror::SetPresence(ReceiverRecord& r, const SessionStatus& status)
 
 void ReceiverMirror::OnLevel(ReceiverRecord& r) {
   if (r.state.link.level == r.pushedLevel || r.levelDeferred) return;
-  const auto now = Clock::now();
-  if (now - r.lastLevelPush >= kLevelPeriod) return PushLevel(r);
-  // Too soon after the last one: the newest level goes out when the period ends.
+  const Clock::time_point oldest = r.levelPushes[r.nextLevelPush];
+  if (Clock::now() - oldest >= kLevelWindow) return PushLevel(r);
+  // Ten went out within the last second: the newest level goes out when the window allows.
   r.levelDeferred = true;
-  r.levelTimer->expires_at(r.lastLevelPush + kLevelPeriod);
+  r.levelTimer->expires_at(oldest + kLevelWindow);
   std::weak_ptr<bool> alive = alive_;
   r.levelTimer->async_wait([this, &r, alive](const boost::system::error_code& ec) {
     if (ec || !alive.lock()) return;
@@ -183,7 +183,8 @@ void ReceiverMirror::OnLevel(ReceiverRecord& r) {
 }
 
 void ReceiverMirror::PushLevel(ReceiverRecord& r) {
-  r.lastLevelPush = Clock::now();
+  r.levelPushes[r.nextLevelPush] = Clock::now();
+  r.nextLevelPush = (r.nextLevelPush + 1) % r.levelPushes.size();
   r.pushedLevel = r.state.link.level;
   for (MirrorListener* l : listeners_) l->OnLevel(r);
 }

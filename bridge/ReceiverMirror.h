@@ -48,7 +48,11 @@ struct ReceiverRecord {
   };
   std::deque<Pending> pending;
 
-  Clock::time_point lastLevelPush{};
+  // When the last ten level messages went out (a ring): an eleventh within a
+  // second waits, so a receiver never passes ten a second, yet a report that
+  // comes a little early is not held back.
+  std::array<Clock::time_point, 10> levelPushes{};
+  std::size_t nextLevelPush = 0;
   std::array<int, kChannels> pushedLevel{-1, -1};
   std::unique_ptr<boost::asio::steady_timer> levelTimer;
   bool levelDeferred = false;

@@ -59,6 +59,7 @@ class OnlineSession {
   bool connectCompleted_ = false;
   int presetReplies_ = 0;
   std::array<bool, kChannels * kSlots> presetSeen_{};
+  bool presetsGivenUp_ = false;  // the link stopped asking for the missing ones
   int bandAcks_ = 0;
   bool failed_ = false;
   bool cancelled_ = false;

@@ -316,6 +316,9 @@ std::string WriteJson(const SevenBands& bands, int channel) {
 }  // namespace
 
 EqImport ParseEqText(std::string_view text, const SevenBands& present) {
+  // Editors on some systems start a text with a byte-order mark; it would hide the first line.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
   const std::string_view body = Trim(text);
   if (!body.empty() && body.front() == '{') return JsonReader().Read(text);
   return FilterTextReader(present).Read(text);

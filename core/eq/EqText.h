@@ -81,8 +81,7 @@ std::string DescribeNote(const EqImport& import, const EqImportNote& note);
 std::string DescribeError(const EqImport& import);
 
 // Replaces %1, %2 and %3 in one pass.
-std::string Substitute(std::string_view format, std::string_view a, std::string_view b = {},
-                       std::string_view c = {});
+std::string Substitute(std::string_view format, std::string_view a, std::string_view b = {}, std::string_view c = {});
 
 // "A" / "B" for 0 / 1.
 const char* ChannelName(int channel);

@@ -1,5 +1,7 @@
 // Accessible names and tooltips: what each control is and its value, in the
 // window's language, so the seven identical columns can be told apart.
+#include <QLineEdit>
+
 #include "app/CAddressEdit.h"
 #include "app/CPanelDlg.h"
 #include "app/EditTexts.h"
@@ -37,6 +39,7 @@ constexpr TextPair kSayDark{"dark", "暗"};
 constexpr TextPair kSayScale{"Channel %1 level scale", "通道%1电平刻度"};
 constexpr TextPair kSayConnection{"Connection indicator, %1", "连接指示，%1"};
 constexpr TextPair kSayAddress{"Receiver address, %1", "接收机地址，%1"};
+constexpr TextPair kSayOctet{"Receiver address, part %1 of 4, %2", "接收机地址，第%1段（共4段），%2"};
 
 const char* const kTypeNames[] = {"PARA", "LSHF", "HSHF"};
 
@@ -137,6 +140,13 @@ void CPanelDlg::UpdateControlDescriptions() {
     // Only what changed is set: an accessible name change is an event for screen readers.
     if (widget->accessibleName() != text) widget->setAccessibleName(text);
     if (widget->toolTip() != text) widget->setToolTip(text);
+  }
+  // The address's four fields are what a screen reader lands on.
+  const QList<QLineEdit*> fields = address_->findChildren<QLineEdit*>();
+  for (qsizetype i = 0; i < fields.size(); ++i) {
+    const QString text = kSayOctet.In(language_).arg(i + 1).arg(fields[i]->text());
+    if (fields[i]->accessibleName() != text) fields[i]->setAccessibleName(text);
+    if (fields[i]->toolTip() != text) fields[i]->setToolTip(text);
   }
 }
 

@@ -3,9 +3,11 @@
 // uses, so the receiver ends in the state shown.
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include "app/CPanelDlg.h"
 #include "app/EditTexts.h"
+#include "app/PanelSettings.h"
 #include "controls/CSkinButton.h"
 #include "link/CommandSequences.h"
 #include "link/StepSequences.h"
@@ -67,13 +69,15 @@ bool CPanelDlg::CanRedo() const {
 void CPanelDlg::Undo() {
   EndStep();
   if (!CanUndo()) return;
-  ApplyStep(*history_.Undo(), true);
+  const EditStep step = *history_.Undo();  // a copy: nothing the step does may touch the history under it
+  ApplyStep(step, true);
 }
 
 void CPanelDlg::Redo() {
   EndStep();
   if (!CanRedo()) return;
-  ApplyStep(*history_.Redo(), false);
+  const EditStep step = *history_.Redo();
+  ApplyStep(step, false);
 }
 
 void CPanelDlg::ApplyStep(const EditStep& step, bool undo) {
@@ -177,9 +181,10 @@ void CPanelDlg::OnExportEq() {
   const int channel = model_.ShownChannel();
   const std::string text =
       WriteEqText(LiveSeven(model_.Bank(channel)), channel, json ? EqFormat::kJson : EqFormat::kFilters);
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.flush()) {
+  // Written beside and renamed over, so a failed export leaves the old file whole.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit()) {
     hooks_.message(this, EqDialogTitle(true, language_), EqFileErrorText(path, true, language_));
   }
 }
@@ -187,7 +192,9 @@ void CPanelDlg::OnExportEq() {
 void CPanelDlg::SetBandCurvesShown(bool shown) {
   QAction* action = MenuAction(kMenuBandCurves);
   if (action && action->isChecked() != shown) action->setChecked(shown);  // comes back here through toggled
+  if (graph_->BandCurvesShown() == shown) return;
   graph_->SetBandCurvesShown(shown);
+  settings_.WriteBandCurves(shown);
   if (shown) ShowBandCurves();
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/CPanelDlg.h"
 #include "app/EditTexts.h"
+#include "app/PanelSettings.h"
 #include "response/CResponseGraph.h"
 
 namespace km730s {
@@ -53,6 +54,7 @@ void CPanelDlg::CreateEditMenus() {
   QAction* curves = actions_[kMenuBandCurves];
   curves->setCheckable(true);
   connect(curves, &QAction::toggled, this, &CPanelDlg::SetBandCurvesShown);
+  curves->setChecked(settings_.ReadBandCurves());
 
   // Import and export sit with the file items of the System menu.
   QAction* before = MenuAction(kMenuLanguage);

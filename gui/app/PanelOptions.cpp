@@ -34,10 +34,13 @@ std::optional<PanelOptions> ParsePanelOptions(const QStringList& arguments, QStr
                                        QStringLiteral("--demo, opening the simulator without the search dialog."));
   const QCommandLineOption demoSearch(QStringLiteral("demo-search"),
                                       QStringLiteral("--demo, the search dialog searching by itself."));
+  const QCommandLineOption demoState(QStringLiteral("demo-state"),
+                                     QStringLiteral("--demo, the simulator starting from a .dat preset file."),
+                                     QStringLiteral("FILE"));
   const QCommandLineOption linkLog(QStringLiteral("link-log"),
                                    QStringLiteral("Open the link log window at start (and screenshot it)."));
-  parser.addOptions(
-      {version, local, receiver, port, settings, screenshot, screenshotDelay, demo, demoConnect, demoSearch, linkLog});
+  parser.addOptions({version, local, receiver, port, settings, screenshot, screenshotDelay, demo, demoConnect,
+                     demoSearch, demoState, linkLog});
   if (!parser.parse(arguments)) {
     *error = parser.errorText();
     return std::nullopt;
@@ -90,7 +93,8 @@ std::optional<PanelOptions> ParsePanelOptions(const QStringList& arguments, QStr
   options.openAtStart = parser.isSet(demoConnect);
   options.searchOnOpen = parser.isSet(demoSearch);
   options.showLinkLog = parser.isSet(linkLog);
-  options.demo = parser.isSet(demo) || options.openAtStart || options.searchOnOpen;
+  options.demoState = parser.value(demoState);
+  options.demo = parser.isSet(demo) || options.openAtStart || options.searchOnOpen || !options.demoState.isEmpty();
   if (options.demo) {
     // The demo receiver is on loopback; the panel talks to it from 127.0.0.1.
     options.local = kDemoLocal;

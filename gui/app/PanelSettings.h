@@ -26,6 +26,11 @@ class PanelSettings {
 
   QString ReadText(const QString& key) const;
 
+  // The per-band curves of the View menu, in a section of our own ("View");
+  // off when missing.
+  bool ReadBandCurves() const;
+  void WriteBandCurves(bool shown);
+
   // Ours, in their own groups: the reconnect switch (off when missing) and
   // the receivers opened before, newest first.
   bool ReadAutoReconnect() const;

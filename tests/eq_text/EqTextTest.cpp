@@ -53,6 +53,11 @@ TEST(EqText, ReadsRealLookingFilterText) {
        {{64, 17, 10, kPara}, {30, 19, 5, kLowShelf}, {12000, 14, 7, kHighShelf}, {500, 16, 14, kPara}},
        {"line 1: frequency 63.5 Hz taken as 64 Hz", "line 1: gain 2.4 dB taken as 2 dB",
         "line 4: Q 1.41421 taken as 1.4"}},
+      {"a byte-order mark before the first filter",
+       "\xEF\xBB\xBF"
+       "Filter 1: ON PK Fc 440 Hz Gain -2 dB Q 5\n",
+       {{440, 13, 50, kPara}},
+       {}},
       {"values outside what a band holds are clamped",
        "Filter 1: ON PK Fc 10 Hz Gain 20 dB Q 30\nFilter 2: ON LS Fc 25000 Hz Gain -18.0 dB Q 0.1\n",
        {{20, 30, 200, kPara}, {20000, 0, 2, kLowShelf}},

@@ -2,6 +2,7 @@
 // switch, import and export in the panel, keys, and what each control tells a
 // screen reader, in both languages.
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
@@ -51,6 +52,7 @@ class EditWindowTest : public QObject {
   void badImportChangesNothing();
   void everyControlIsDescribedInBothLanguages();
   void menuKeys();
+  void demoStateStartsTheDemo();
 };
 
 void EditWindowTest::compareMemoriesStoreRecallAndMatch() {
@@ -108,6 +110,8 @@ void EditWindowTest::bandCurvesSwitchFromViewMenuAndGraphMenu() {
 
   curves->trigger();
   QVERIFY(w.graph()->BandCurvesShown());
+  QCOMPARE(QSettings(p.ini, QSettings::IniFormat).value(QStringLiteral("View/bandCurves")).toString(),
+           QStringLiteral("1"));  // kept for the next start
   QVERIFY(PixelsOfColour(w.graph()->grab().toImage(), band1) > 20);
 
   // The graph's context menu holds the same switch.
@@ -161,6 +165,11 @@ void EditWindowTest::exportThenImportInThePanel() {
     QCOMPARE(w.model().Bank(0).Preset(2, 1).qStep, int16_t{33});
     QCOMPARE(w.MenuAction(kMenuUndo)->text(), QStringLiteral("Undo equalizer import"));
   }
+  // A file that cannot be written is said so.
+  EditPanel p;
+  p.nextEqFile = p.dir.filePath(QStringLiteral("no-such-folder/bands.txt"));
+  p.window->OnExportEq();
+  QCOMPARE(p.messages, QStringList{QStringLiteral("Could not write %1.").arg(p.nextEqFile)});
 }
 
 void EditWindowTest::badImportChangesNothing() {
@@ -196,6 +205,9 @@ void EditWindowTest::everyControlIsDescribedInBothLanguages() {
     ++described;
   }
   QVERIFY(described > 150);
+  const auto fields = w.Control(kAddress)->findChildren<QLineEdit*>();
+  QCOMPARE(fields.size(), 4);
+  QCOMPARE(fields[0]->accessibleName(), QStringLiteral("Receiver address, part 1 of 4, %1").arg(fields[0]->text()));
   // The seven columns tell themselves apart, with their values.
   QCOMPARE(w.Control(kFreqButton + kColumnStep * 2)->accessibleName(), QStringLiteral("Band 3 frequency, 500 Hz"));
   QCOMPARE(w.Control(kQButton + kColumnStep * 6)->accessibleName(), QStringLiteral("Band 7 Q, 2.0"));
@@ -239,6 +251,17 @@ void EditWindowTest::menuKeys() {
   QCOMPARE(LiveGain(w, 4), before);
   QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   QCOMPARE(LiveGain(w, 4), 3);
+}
+
+void EditWindowTest::demoStateStartsTheDemo() {
+  QString error;
+  const auto options = ParsePanelOptions(
+      {QStringLiteral("km730s-panel"), QStringLiteral("--demo-state"), QStringLiteral("room.dat")}, &error);
+  QVERIFY2(options.has_value(), qPrintable(error));
+  QVERIFY(options->demo);
+  QCOMPARE(options->demoState, QStringLiteral("room.dat"));
+  QCOMPARE(options->receiver, QString::fromLatin1(kDemoReceiver));  // loopback, never the default receiver
+  QVERIFY(options->local == kDemoLocal);
 }
 
 QTEST_MAIN(EditWindowTest)
