@@ -64,6 +64,7 @@ void CPanelDlg::OnConnect() {
   setup.language = language_;
   setup.port = linkPort_;
   setup.hooks = hooks_;
+  setup.makerUrl = CSearchDlg::MakerUrl(settings_.Store());
   setup.remembered = settings_.ReadReceivers();
   CSearchDlg dialog(setup, this);
   if (options_.searchOnOpen) QTimer::singleShot(0, &dialog, &CSearchDlg::OnSearch);
