@@ -42,6 +42,14 @@ inline void CopyBandValues(BandParams& to, const BandParams& from) {
   to.filterType = from.filterType;
 }
 
+// The four fields the wire carries (frequency, Q, gain, type); the rest stays.
+inline void CopyWireBand(BandParams& to, const BandParams& from) {
+  to.frequency = from.frequency;
+  to.qStep = from.qStep;
+  to.gainStep = from.gainStep;
+  to.filterType = from.filterType;
+}
+
 // Brings each field a band message carries into its range (values from a damaged file).
 void ClampToRange(BandParams& band);
 

@@ -79,7 +79,7 @@ bool DeviceSearch::Begin(std::shared_ptr<LinkHub> hub, bool privateHub, const Ip
   privateHub_ = privateHub;
   running_ = true;
   const uint16_t port = hub_->Port();
-  sweeper_ = std::thread([this, local, port] { SweepLoop(local, port); });
+  sweeper_ = std::thread([this, local, port, extra = extraTargets_] { SweepLoop(local, port, extra); });
   return true;
 }
 
@@ -95,12 +95,17 @@ void DeviceSearch::Stop() {
   running_ = false;
 }
 
-void DeviceSearch::SweepLoop(Ipv4 local, uint16_t port) {
+void DeviceSearch::SweepLoop(Ipv4 local, uint16_t port, std::vector<Ipv4> extra) {
   const auto send = [this](const Endpoint& to, std::string_view message) {
     const bool sent = hub_->SendTo(to, message) == static_cast<long>(message.size());
     if (sent) observer_.Notify(DatagramDirection::kSent, to, message);
     return sent;
   };
+  const std::string request = BuildDiscoveryRequest(local, port);
+  for (const Ipv4& address : extra) {
+    if (stop_) break;
+    send(Endpoint{address, port}, request);
+  }
   const auto progress = [this](int host) {
     if (callbacks_.onProgress) callbacks_.onProgress(host, kLastSweepHost);
   };

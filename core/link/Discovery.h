@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "link/DiscoveryFrames.h"
 #include "link/LinkHub.h"
@@ -64,6 +65,9 @@ class DeviceSearch {
   bool Running() const { return running_; }
   // Where the local address comes from; GetLocalAddress unless replaced.
   void SetLocalAddressSource(std::function<bool(Ipv4&)> source) { localAddress_ = std::move(source); }
+  // Receivers asked as well, before the sweep: known ones outside the /24.
+  // Takes effect at the next Start.
+  void SetExtraTargets(std::vector<Ipv4> addresses) { extraTargets_ = std::move(addresses); }
   // Every request the sweep sends and every datagram the search is given.
   void SetObserver(DatagramObserver observer) { observer_.Set(std::move(observer)); }
 
@@ -78,10 +82,11 @@ class DeviceSearch {
  private:
   bool Begin(std::shared_ptr<LinkHub> hub, bool privateHub, const Ipv4& local, std::string* error);
   void OnDatagram(const Datagram& datagram);
-  void SweepLoop(Ipv4 local, uint16_t port);
+  void SweepLoop(Ipv4 local, uint16_t port, std::vector<Ipv4> extra);
 
   SearchCallbacks callbacks_;
   std::function<bool(Ipv4&)> localAddress_ = [](Ipv4& out) { return GetLocalAddress(out); };
+  std::vector<Ipv4> extraTargets_;
   DatagramObserverSlot observer_;
   std::shared_ptr<LinkHub> hub_;
   bool privateHub_ = false;

@@ -38,14 +38,6 @@ std::string FixedText(std::string_view inner, std::size_t position, std::size_t 
   return std::string(text.substr(0, text.find('\0')));
 }
 
-// The wire carries these four fields only; the rest of a stored band stays.
-void StoreWireBand(BandParams& to, const BandParams& from) {
-  to.frequency = from.frequency;
-  to.qStep = from.qStep;
-  to.gainStep = from.gainStep;
-  to.filterType = from.filterType;
-}
-
 }  // namespace
 
 BandParams ParseBandBlock(std::string_view block) {
@@ -137,14 +129,14 @@ void ApplyStatusReply(EqModel& model, const StatusReply& reply) {
     link.reportedPreset[c] = reply.preset[c];
     PresetBank& bank = model.Bank(c);
     bank.currentPreset = reply.preset[c];
-    for (int b = 0; b < kBands; ++b) StoreWireBand(bank.liveBands[b], reply.liveBands[c][b]);
+    for (int b = 0; b < kBands; ++b) CopyWireBand(bank.liveBands[b], reply.liveBands[c][b]);
   }
   model.channelSelection = reply.channelSelection;
 }
 
 void ApplyPresetReply(EqModel& model, const PresetReply& reply) {
   PresetBank& bank = model.Bank(reply.channel);
-  for (int b = 0; b < kBands; ++b) StoreWireBand(bank.Preset(reply.slot, b), reply.bands[b]);
+  for (int b = 0; b < kBands; ++b) CopyWireBand(bank.Preset(reply.slot, b), reply.bands[b]);
 }
 
 void ApplyLevelReport(EqModel& model, const LevelReport& report) {

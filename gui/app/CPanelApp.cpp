@@ -10,6 +10,7 @@
 #include "app/DemoReceiver.h"
 #include "app/PanelSettings.h"
 #include "link/UdpSocket.h"
+#include "log/CLinkLogDlg.h"
 
 namespace km730s {
 
@@ -52,6 +53,7 @@ bool CPanelApp::InitInstance() {
   // The close sequence hides the window before it ends, so quit on its end.
   connect(window_.get(), &CPanelDlg::closeFinished, this, &QCoreApplication::quit, Qt::QueuedConnection);
   window_->show();
+  if (options_.showLinkLog) window_->ShowLinkLog();
   if (!options_.screenshot.isEmpty()) QTimer::singleShot(options_.screenshotDelayMs, this, &CPanelApp::SaveScreenshot);
   return true;
 }
@@ -60,6 +62,7 @@ void CPanelApp::SaveScreenshot() {
   // A modal dialog in front (the search at start-up) is what the user sees.
   QWidget* modal = activeModalWidget();
   QWidget* shown = modal ? modal : window_.get();
+  if (!modal && options_.showLinkLog && window_->linkLog()) shown = window_->linkLog();
   // Quality 0 is the strongest PNG compression: the pictures are committed.
   if (!shown->grab().save(options_.screenshot, nullptr, 0)) {
     std::fprintf(stderr, "cannot write %s\n", options_.screenshot.toLocal8Bit().constData());

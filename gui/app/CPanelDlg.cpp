@@ -16,6 +16,7 @@
 #include "eq/PresetFile.h"
 #include "link/CommandSequences.h"
 #include "link/Frame.h"
+#include "log/CLinkLogDlg.h"
 
 namespace km730s {
 
@@ -71,6 +72,7 @@ CPanelDlg::CPanelDlg(PanelSettings& settings, PanelOptions options, Language lan
 
   CreateControls();
   CreateEditMenus();
+  CreateLinkMenus();
   SelectChannelView(model_.channelSelection, false);
   ApplyLanguage(language_);
 
@@ -88,6 +90,10 @@ CPanelDlg::CPanelDlg(PanelSettings& settings, PanelOptions options, Language lan
 CPanelDlg::~CPanelDlg() {
   qApp->removeEventFilter(this);
   if (linkCloser_.joinable()) linkCloser_.join();
+  // The log tells the window when it hides, which a child deleted by the
+  // base class would do to a window already half gone.
+  delete linkLog_;
+  linkLog_ = nullptr;
   link_.reset();  // joins the link's threads before the bridge goes
 }
 
@@ -102,7 +108,11 @@ QAction* CPanelDlg::MenuAction(int command) const {
 }
 
 bool CPanelDlg::OpenLink(const Ipv4& receiver) {
-  if (!link_) link_ = std::make_unique<Link>(bridge_, linkClock_);
+  if (!link_) {
+    link_ = std::make_unique<Link>(bridge_, linkClock_);
+    link_->SetAutoReconnect(autoReconnect_);
+    InstallLinkObserver();
+  }
   model_.link.deviceAddress = 1;
   model_.link.connectRetries = 0;
   address_->SetAddress(receiver);
@@ -114,6 +124,12 @@ bool CPanelDlg::IsConnected() const { return link_ && link_->IsConnected(); }
 
 void CPanelDlg::Send(CommandList commands) {
   if (!IsConnected() || commands.empty()) return;
+  // Lost and waiting to reconnect: the edit is kept for the reconnect's
+  // question, even before the window has heard of the loss.
+  if (autoReconnect_ && link_->Session().state != SessionState::kOnline) {
+    MarkLinkDown();
+    return;
+  }
   link_->Enqueue(std::move(commands));
 }
 
@@ -134,6 +150,7 @@ void CPanelDlg::SetConnectionIndicator(bool lit) {
 void CPanelDlg::OnLinkTimer() {
   // A link being closed is no longer supervised.
   if (link_ && !closing_) link_->Tick();
+  if (link_ && !closing_) WatchSession();
 }
 
 void CPanelDlg::ShowAbout() {
@@ -165,6 +182,7 @@ void CPanelDlg::closeEvent(QCloseEvent* event) {
 void CPanelDlg::RunCloseSequence() {
   closing_ = true;
   hide();
+  if (linkLog_) linkLog_->close();  // a window of its own: it goes with the panel
   auto finish = [this] {
     QTimer::singleShot(kClosePauseMs, this, [this] {
       closeDone_ = true;

@@ -21,8 +21,10 @@
 #include "eq/EqModel.h"
 #include "eq/EqText.h"
 #include "link/Link.h"
+#include "link/OfflineEdits.h"
 
 class QAction;
+class QLabel;
 class QMenu;
 class QToolButton;
 
@@ -30,6 +32,7 @@ namespace km730s {
 
 class CAddressEdit;
 class CFader;
+class CLinkLogDlg;
 class CResponseGraph;
 class CSkinButton;
 class CTipLabel;
@@ -133,6 +136,19 @@ class CPanelDlg : public QMainWindow {
   void OnApplyAddress();
   // --- end of the live link ------------------------------------------------
 
+  // --- reconnect, offline edits, link log (ReconnectHandlers.cpp, LinkLogMenu.cpp)
+  // The System menu switch, stored in the profile (off when missing).
+  bool AutoReconnect() const { return autoReconnect_; }
+  void SetAutoReconnect(bool on);
+  // The View menu's link log window, created when first shown.
+  void ShowLinkLog();
+  CLinkLogDlg* linkLog() const { return linkLog_; }
+  // The short link status text at the right of the menu bar.
+  QLabel* linkStatusLabel() const { return linkStatus_; }
+  QMenu* viewMenu() const { return viewMenu_; }
+  const OfflineEditTracker& offlineEdits() const { return offlineEdits_; }
+  // --- end of reconnect -----------------------------------------------------
+
   // Lights the bottom n segments of meter 1 (A) or 2 (B).
   void ShowLevel(int segments, int meter);
   // The connection indicator: pressed with the connected text, or released.
@@ -182,7 +198,6 @@ class CPanelDlg : public QMainWindow {
   // Each band's own curve on the main graph.
   void SetBandCurvesShown(bool shown);
   QMenu* editMenu() const { return editMenu_; }
-  QMenu* viewMenu() const { return viewMenu_; }
   // Accessible names and tooltips from the current values (ControlDescriptions.cpp).
   void UpdateControlDescriptions();
   // --- end of editing ------------------------------------------------------
@@ -277,6 +292,28 @@ class CPanelDlg : public QMainWindow {
   void OnLinkLost();
   void OnSocketError();
 
+  // Reconnect, offline edits, remembered receivers, link log
+  // (ReconnectHandlers.cpp, LinkLogMenu.cpp).
+  void CreateLinkMenus();
+  void ApplyLinkLanguage();
+  void ConnectReconnectHandlers();
+  void InstallLinkObserver();
+  void MarkLinkDown();
+  void OnReadBackStarts(const StatusReply& reply);
+  void OnLinkResumed();
+  void OnReadBackDone();
+  void AskAboutOfflineEdits();
+  void SendOfflineEdits();
+  void RefreshFromModel();
+  QString DescribeOfflineEdits(const OfflineEdits& edits) const;
+  void RememberOpenedReceiver();
+  void ShowLinkStatus(const QString& text);
+  void OnSessionState(const SessionStatus& status);
+  // The countdown and the indicator while a lost link is tried again.
+  void ShowSessionStatus(const SessionStatus& status);
+  // Every tick: the settings the receiver shares while online, the countdown.
+  void WatchSession();
+
   void OnLinkTimer();
   void RunCloseSequence();
   void ShowAbout();
@@ -319,6 +356,12 @@ class CPanelDlg : public QMainWindow {
   std::optional<EditStep> openStep_;
   std::array<std::array<std::optional<SevenBands>, 2>, kChannels> compare_{};
   QTimer descriptionTimer_;
+  QLabel* linkStatus_ = nullptr;
+  CLinkLogDlg* linkLog_ = nullptr;
+  bool autoReconnect_ = false;
+  bool askingAboutEdits_ = false;
+  bool everConnected_ = false;  // a read-back has started once
+  OfflineEditTracker offlineEdits_;
   std::map<int, QAction*> actions_;
 
   QTimer linkTimer_;

@@ -65,6 +65,7 @@ void CPanelDlg::OnConnect() {
   setup.port = linkPort_;
   setup.hooks = hooks_;
   setup.makerUrl = CSearchDlg::MakerUrl(settings_.Store());
+  setup.remembered = settings_.ReadReceivers();
   CSearchDlg dialog(setup, this);
   if (options_.searchOnOpen) QTimer::singleShot(0, &dialog, &CSearchDlg::OnSearch);
   const int code = RunModal(hooks_, dialog);
@@ -97,6 +98,7 @@ void CPanelDlg::OnDisconnect() {
   // Without a link there is no socket to send the report switch through.
   if (!link_) return;
   const bool wasConnected = IsConnected();
+  if (wasConnected) MarkLinkDown();
   link_->Disconnect();
   if (wasConnected) SetLinkIndicator(false, false);
 }

@@ -16,6 +16,7 @@ LinkBridge::LinkBridge(QObject* parent) : QObject(parent) {
   qRegisterMetaType<LevelReport>();
   qRegisterMetaType<StateNotice>();
   qRegisterMetaType<AddressReply>();
+  qRegisterMetaType<SessionStatus>();
   turnTimer_.setSingleShot(true);
   connect(&turnTimer_, &QTimer::timeout, this, &LinkBridge::Turn);
   // Posted once per empty queue, so the UI thread's queue holds one wake-up at most.
@@ -68,8 +69,8 @@ void LinkBridge::Emit(const LinkEvent& event) {
           [this](const link_event::BandAbandoned& e) { emit bandAbandoned(QString::fromStdString(e.message)); },
           [this](const link_event::LinkLost&) { emit linkLost(); },
           [this](const link_event::SocketError& e) { emit socketError(QString::fromStdString(e.text)); },
-          // The panel does not reconnect by itself yet and shows no missing presets.
-          [](const link_event::Session&) {},
+          [this](const link_event::Session& e) { emit sessionState(e.status); },
+          // The panel shows no missing presets.
           [](const link_event::PresetsMissing&) {},
       },
       event);

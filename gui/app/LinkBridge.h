@@ -21,6 +21,7 @@ Q_DECLARE_METATYPE(km730s::PresetReply)
 Q_DECLARE_METATYPE(km730s::LevelReport)
 Q_DECLARE_METATYPE(km730s::StateNotice)
 Q_DECLARE_METATYPE(km730s::AddressReply)
+Q_DECLARE_METATYPE(km730s::SessionStatus)
 
 namespace km730s {
 
@@ -54,6 +55,7 @@ class LinkBridge : public QObject, public LinkEventQueue {
   void bandAbandoned(const QString& message);
   void linkLost();
   void socketError(const QString& text);
+  void sessionState(const km730s::SessionStatus& status);
 
  private:
   void ScheduleTurn();

@@ -32,7 +32,12 @@ void CPanelDlg::ConnectLinkHandlers() {
   connect(&bridge_, &LinkBridge::stateNotice, this, &CPanelDlg::OnStateNotice, kQueued);
   connect(&bridge_, &LinkBridge::addressReply, this, &CPanelDlg::OnAddressReply, kQueued);
   connect(
-      &bridge_, &LinkBridge::reportsResumed, this, [this] { SetLinkIndicator(true, true); }, kQueued);
+      &bridge_, &LinkBridge::reportsResumed, this,
+      [this] {
+        SetLinkIndicator(true, true);
+        OnLinkResumed();
+      },
+      kQueued);
   connect(&bridge_, &LinkBridge::reportSilence, this, &CPanelDlg::OnReportSilence, kQueued);
   connect(&bridge_, &LinkBridge::connectFailed, this, &CPanelDlg::OnConnectFailed, kQueued);
   connect(&bridge_, &LinkBridge::addressChanged, this, &CPanelDlg::OnAddressChanged, kQueued);
@@ -41,6 +46,7 @@ void CPanelDlg::ConnectLinkHandlers() {
       kQueued);
   connect(&bridge_, &LinkBridge::linkLost, this, &CPanelDlg::OnLinkLost, kQueued);
   connect(&bridge_, &LinkBridge::socketError, this, &CPanelDlg::OnSocketError, kQueued);
+  connect(&bridge_, &LinkBridge::sessionState, this, &CPanelDlg::OnSessionState, kQueued);
 }
 
 void CPanelDlg::SetLinkIndicator(bool lit, bool connectText) {
@@ -53,6 +59,7 @@ void CPanelDlg::SetLinkIndicator(bool lit, bool connectText) {
 }
 
 void CPanelDlg::OnStatusReply(const StatusReply& reply, bool completedConnect) {
+  if (completedConnect) OnReadBackStarts(reply);
   ApplyStatusReply(model_, reply);
   // The first reply only completes the connect; the read-back it started
   // ends with a second status request whose reply refreshes the window.
@@ -63,6 +70,7 @@ void CPanelDlg::OnStatusReply(const StatusReply& reply, bool completedConnect) {
   SetChannelControlsFromModel();
   SetLinkIndicator(IsConnected(), true);
   ForgetHistory();  // the receiver's state replaces what the steps were made on
+  OnReadBackDone();
 }
 
 void CPanelDlg::OnPresetReply(const PresetReply& reply) { ApplyPresetReply(model_, reply); }
@@ -92,13 +100,17 @@ void CPanelDlg::OnAddressReply(const AddressReply& reply) {
 }
 
 void CPanelDlg::OnReportSilence() {
+  MarkLinkDown();
   SetLinkIndicator(false, false);
   ShowLevel(0, 1);
   ShowLevel(0, 2);
 }
 
 void CPanelDlg::OnConnectFailed() {
+  MarkLinkDown();
   SetLinkIndicator(false, false);
+  // Reconnecting on its own, the panel tries again without a dialog.
+  if (autoReconnect_) return;
   Warn(receiverAddress_ + QString::fromLatin1(kTextConnectFail));
 }
 
@@ -108,7 +120,9 @@ void CPanelDlg::OnAddressChanged() {
 }
 
 void CPanelDlg::OnLinkLost() {
+  MarkLinkDown();
   SetLinkIndicator(false, false);
+  if (autoReconnect_) return;
   Warn(QString::fromLatin1(kLinkLostText));
 }
 

@@ -57,6 +57,7 @@ void CPanelDlg::ApplyLanguage(Language language) {
   systemMenu_->setTitle(SystemMenuTitle(language));
   for (const MenuItemText& item : SystemMenuItems()) actions_[item.command]->setText(MenuText(item, language));
   helpMenu_->setTitle(HelpMenuTitle(language));
+  ApplyLinkLanguage();
   for (const ControlTextEntry& entry : ControlTexts()) {
     QWidget* control = Control(entry.id);
     const QString text = ControlText(entry.id, language);

@@ -37,8 +37,10 @@ std::optional<PanelOptions> ParsePanelOptions(const QStringList& arguments, QStr
   const QCommandLineOption demoState(QStringLiteral("demo-state"),
                                      QStringLiteral("--demo, the simulator starting from a .dat preset file."),
                                      QStringLiteral("FILE"));
+  const QCommandLineOption linkLog(QStringLiteral("link-log"),
+                                   QStringLiteral("Open the link log window at start (and screenshot it)."));
   parser.addOptions({version, local, receiver, port, settings, screenshot, screenshotDelay, demo, demoConnect,
-                     demoSearch, demoState});
+                     demoSearch, demoState, linkLog});
   if (!parser.parse(arguments)) {
     *error = parser.errorText();
     return std::nullopt;
@@ -90,6 +92,7 @@ std::optional<PanelOptions> ParsePanelOptions(const QStringList& arguments, QStr
   }
   options.openAtStart = parser.isSet(demoConnect);
   options.searchOnOpen = parser.isSet(demoSearch);
+  options.showLinkLog = parser.isSet(linkLog);
   options.demoState = parser.value(demoState);
   options.demo = parser.isSet(demo) || options.openAtStart || options.searchOnOpen || !options.demoState.isEmpty();
   if (options.demo) {

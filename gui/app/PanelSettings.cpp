@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "eq/EqEditing.h"
+#include "search/RememberedReceivers.h"
 
 namespace km730s {
 
@@ -13,6 +14,8 @@ namespace {
 constexpr const char* kSection = "U_FONT_SECTION";
 constexpr const char* kChannelKey = "strcontroltype";
 constexpr const char* kLanguageKey = "strcurrentMenu";
+constexpr const char* kAutoReconnectKey = "Link/autoReconnect";
+constexpr const char* kReceiversArray = "Receivers";
 constexpr const char* kBandCurvesKey = "View/bandCurves";
 constexpr const char* kOrganization = "Tarnovel";
 constexpr const char* kApplication = "KM730S";
@@ -68,6 +71,46 @@ bool PanelSettings::ReadBandCurves() const { return settings_->value(kBandCurves
 
 void PanelSettings::WriteBandCurves(bool shown) {
   settings_->setValue(kBandCurvesKey, QLatin1String(shown ? "1" : "0"));
+  settings_->sync();
+}
+
+}  // namespace km730s
+
+namespace km730s {
+
+bool PanelSettings::ReadAutoReconnect() const { return settings_->value(kAutoReconnectKey).toString() == "1"; }
+
+void PanelSettings::WriteAutoReconnect(bool on) {
+  settings_->setValue(kAutoReconnectKey, QString::fromLatin1(on ? "1" : "0"));
+  settings_->sync();
+}
+
+std::vector<DeviceEntry> PanelSettings::ReadReceivers() const {
+  std::vector<DeviceEntry> stored;
+  const int count = settings_->beginReadArray(kReceiversArray);
+  // A hand-edited profile may claim any size: a few rows past ten are looked at, to skip bad ones.
+  for (int i = 0; i < count && i < static_cast<int>(kMaxRememberedReceivers) * 4; ++i) {
+    settings_->setArrayIndex(i);
+    stored.push_back(DeviceEntry{
+        settings_->value("address").toString().toStdString(), settings_->value("port").toString().toStdString(),
+        settings_->value("model").toString().toStdString(), settings_->value("name").toString().toStdString()});
+  }
+  settings_->endArray();
+  return SanitizeRemembered(stored);
+}
+
+void PanelSettings::WriteReceivers(const std::vector<DeviceEntry>& receivers) {
+  settings_->remove(kReceiversArray);
+  settings_->beginWriteArray(kReceiversArray, static_cast<int>(receivers.size()));
+  for (int i = 0; i < static_cast<int>(receivers.size()); ++i) {
+    const DeviceEntry& row = receivers[static_cast<std::size_t>(i)];
+    settings_->setArrayIndex(i);
+    settings_->setValue("address", QString::fromStdString(row.address));
+    settings_->setValue("port", QString::fromStdString(row.port));
+    settings_->setValue("model", QString::fromStdString(row.model));
+    settings_->setValue("name", QString::fromStdString(row.name));
+  }
+  settings_->endArray();
   settings_->sync();
 }
 

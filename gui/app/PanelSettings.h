@@ -6,6 +6,9 @@
 #include <QSettings>
 #include <QString>
 #include <memory>
+#include <vector>
+
+#include "link/DiscoveryFrames.h"
 
 namespace km730s {
 
@@ -36,6 +39,13 @@ class PanelSettings {
   // off when missing.
   bool ReadBandCurves() const;
   void WriteBandCurves(bool shown);
+
+  // Ours, in their own groups: the reconnect switch (off when missing) and
+  // the receivers opened before, newest first.
+  bool ReadAutoReconnect() const;
+  void WriteAutoReconnect(bool on);
+  std::vector<DeviceEntry> ReadReceivers() const;
+  void WriteReceivers(const std::vector<DeviceEntry>& receivers);
 
  private:
   void WriteText(const QString& key, int value);

@@ -30,6 +30,47 @@ constexpr MenuItemText kSystemMenu[] = {
     {kMenuExit, "Exit", "退出"},
 };
 
+struct LinkTextEntry {
+  LinkText id;
+  const char* english;
+  const char* chinese;
+};
+
+constexpr LinkTextEntry kLinkTexts[] = {
+    {LinkText::kAutoReconnectItem, "Reconnect automatically", "自动重新连接"},
+    {LinkText::kLinkLogItem, "Link Log", "通信记录"},
+    {LinkText::kIndicatorReconnect, "Reconnect", "重连"},
+    {LinkText::kReconnectingIn, "Reconnecting in %1 s", "%1 秒后重新连接"},
+    {LinkText::kReconnectingNow, "Reconnecting...", "正在重新连接..."},
+    {LinkText::kEditsTitle, "Changes made offline", "离线时的修改"},
+    {LinkText::kEditsQuestion,
+     "While the link was down you changed: %1.\nThe receiver holds other values. Keep the receiver's settings, or "
+     "send yours to it?",
+     "连接中断期间您修改了：%1。\n接收机中的值与此不同。保留接收机的设置，还是把您的设置发送给接收机？"},
+    {LinkText::kEditsKeep, "Keep the receiver's", "保留接收机的"},
+    {LinkText::kEditsSend, "Send ours", "发送我们的"},
+    {LinkText::kEditsBand, "band %1", "频段 %1"},
+    {LinkText::kEditsSlot, "slot of %1", "%1 的预设"},
+    {LinkText::kEditsGain, "gain of %1", "%1 的增益"},
+    {LinkText::kEditsFeedback, "FBK of %1", "%1 的反馈抑制"},
+    {LinkText::kLogTitle, "Link Log", "通信记录"},
+    {LinkText::kLogHideLevels, "Hide level reports", "隐藏电平报告"},
+    {LinkText::kLogPause, "Pause", "暂停"},
+    {LinkText::kLogSave, "Save as Text...", "另存为文本..."},
+    {LinkText::kLogClear, "Clear", "清除"},
+    {LinkText::kLogCount, "%1 shown of %2 kept", "显示 %1 条，共保留 %2 条"},
+    {LinkText::kLogPaused, "paused, %1 waiting", "已暂停，%1 条等待中"},
+    {LinkText::kLogColumnTime, "Time", "时间"},
+    {LinkText::kLogColumnDirection, "Direction", "方向"},
+    {LinkText::kLogColumnPeer, "Peer", "对方"},
+    {LinkText::kLogColumnDatagram, "Datagram", "数据报"},
+    {LinkText::kLogColumnDecoded, "Meaning", "含义"},
+    {LinkText::kLogSent, "sent", "发送"},
+    {LinkText::kLogReceived, "received", "接收"},
+    {LinkText::kLogSaveTitle, "Save the link log", "保存通信记录"},
+    {LinkText::kLogSaveFailed, "Cannot write %1.", "无法写入 %1。"},
+};
+
 QString Pick(const char* english, const char* chinese, Language language) {
   return QString::fromUtf8(language == Language::kChinese ? chinese : english);
 }
@@ -60,5 +101,12 @@ QString MenuText(const MenuItemText& item, Language language) { return Pick(item
 QString AboutItemText() { return QString::fromUtf8("关于 KM730S(&A)..."); }
 
 QString HelpMenuTitle(Language language) { return Pick("Help", "帮助", language); }
+
+QString LinkTextOf(LinkText text, Language language) {
+  for (const LinkTextEntry& e : kLinkTexts) {
+    if (e.id == text) return Pick(e.english, e.chinese, language);
+  }
+  return {};
+}
 
 }  // namespace km730s

@@ -51,4 +51,44 @@ QString MenuText(const MenuItemText& item, Language language);
 QString AboutItemText();
 QString HelpMenuTitle(Language language);
 
+// Our own commands: the reconnect switch (System menu) and the link log (View menu).
+constexpr int kMenuAutoReconnect = 32790;
+constexpr int kMenuLinkLog = 32791;
+
+// Texts of the reconnect, the offline-edit question and the link log. A "%1"
+// stands for a number or a list.
+enum class LinkText : int {
+  kAutoReconnectItem,
+  kLinkLogItem,
+  kIndicatorReconnect,  // the connection indicator while reconnecting
+  kReconnectingIn,      // %1 seconds
+  kReconnectingNow,
+  kEditsTitle,
+  kEditsQuestion,  // %1: the list of edits
+  kEditsKeep,
+  kEditsSend,
+  kEditsBand,      // %1: "A 3"
+  kEditsSlot,      // %1: "A"
+  kEditsGain,      // %1: "A"
+  kEditsFeedback,  // %1: "A"
+  kLogTitle,
+  kLogHideLevels,
+  kLogPause,
+  kLogSave,
+  kLogClear,
+  kLogCount,   // %1 shown, %2 kept
+  kLogPaused,  // %1 waiting
+  kLogColumnTime,
+  kLogColumnDirection,
+  kLogColumnPeer,
+  kLogColumnDatagram,
+  kLogColumnDecoded,
+  kLogSent,
+  kLogReceived,
+  kLogSaveTitle,
+  kLogSaveFailed,  // %1 file name
+};
+
+QString LinkTextOf(LinkText text, Language language);
+
 }  // namespace km730s

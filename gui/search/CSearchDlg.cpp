@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
 #include <QSettings>
@@ -15,6 +16,7 @@
 #include "controls/PanelStyle.h"
 #include "controls/Skin.h"
 #include "link/Discovery.h"
+#include "link/Frame.h"
 #include "search/SearchTexts.h"
 
 namespace km730s {
@@ -24,7 +26,8 @@ namespace {
 constexpr const char* kWarmingTitle = "Warming";
 constexpr const char* kWinsockError = "Winsock error!";
 
-constexpr std::array kColumnWidths{150, 100, 100, 100};
+// The last column is ours: whether a remembered receiver has answered.
+constexpr std::array kColumnWidths{150, 100, 100, 100, 206};
 
 struct ButtonPlace {
   int id;
@@ -95,7 +98,7 @@ CSearchDlg::CSearchDlg(SearchDlgSetup setup, QWidget* parent) : QDialog(parent),
   setFixedSize(background.isValid() ? background : QSize(700, 460));
   BuildControls();
   ApplyLanguage();
-  for (const auto& row : LastTable().Rows()) AddRow(row);
+  ListStartRows();
 }
 
 CSearchDlg::~CSearchDlg() { StopSearch(); }
@@ -145,6 +148,7 @@ void CSearchDlg::BuildControls() {
   link_->SetText(ShownLinkText(url));
   link_->SetURL(url);
   link_->SetUnderline(1);
+  BuildAddressControls();
 }
 
 void CSearchDlg::ApplyLanguage() {
@@ -152,7 +156,9 @@ void CSearchDlg::ApplyLanguage() {
   for (CSkinButton* button : {searchButton_, openButton_, offlineButton_}) {
     button->setText(SearchButtonText(button->controlId(), setup_.language));
   }
-  list_->setHeaderLabels(SearchColumnTitles(setup_.language));
+  list_->setHeaderLabels(SearchColumnTitles(setup_.language)
+                         << SearchExtra(SearchExtraText::kStateColumn, setup_.language));
+  ApplyAddressLanguage();
 }
 
 CSkinButton* CSearchDlg::Button(int id) const {
@@ -163,6 +169,8 @@ CSkinButton* CSearchDlg::Button(int id) const {
       return openButton_;
     case kIdOffline:
       return offlineButton_;
+    case kIdOpenAddress:
+      return openAddressButton_;
     default:
       return nullptr;
   }
@@ -170,12 +178,13 @@ CSkinButton* CSearchDlg::Button(int id) const {
 
 bool CSearchDlg::Searching() const { return search_ && search_->Running(); }
 
-void CSearchDlg::AddRow(const DeviceEntry& entry) {
+void CSearchDlg::AddRow(const DeviceEntry& entry, bool marked) {
   auto* item = new QTreeWidgetItem(list_);
   item->setText(0, QString::fromStdString(entry.address));
   item->setText(1, QString::fromStdString(entry.port));
   item->setText(2, QString::fromStdString(entry.model));
   item->setText(3, QString::fromStdString(entry.name));
+  SetRowMarked(item, marked);
 }
 
 void CSearchDlg::OnSearch() {
@@ -183,16 +192,20 @@ void CSearchDlg::OnSearch() {
   StopSearch();
   LastTable().Clear();
   list_->clear();
+  ListRemembered();
   progress_->setRange(0, kLastSweepHost);
   progress_->setValue(0);
+  std::vector<Ipv4> remembered;
+  for (const DeviceEntry& row : setup_.remembered) {
+    Ipv4 octets{};
+    if (ParseIpv4(row.address, octets)) remembered.push_back(octets);
+  }
+  search_->SetExtraTargets(std::move(remembered));
   std::string error;
   if (!search_->Start(setup_.port, &error)) {
     progress_->hide();
     const bool noAddress = error == kNoLocalAddressText;
-    if (setup_.hooks.message) {
-      setup_.hooks.message(this, QString::fromLatin1(kWarmingTitle),
-                           noAddress ? QString::fromStdString(error) : QString::fromLatin1(kWinsockError));
-    }
+    Warn(noAddress ? QString::fromStdString(error) : QString::fromLatin1(kWinsockError));
     return;
   }
   progress_->show();
@@ -205,10 +218,23 @@ void CSearchDlg::ShowSweepProgress(int host, int lastHost) {
 
 void CSearchDlg::AddFoundDevice(const DeviceEntry& entry) {
   // The table refuses a second row for an address and rows past its size.
-  if (LastTable().Add(entry)) AddRow(entry);
+  if (!LastTable().Add(entry)) return;
+  // A remembered row that answers takes the reply's texts and loses its mark.
+  if (QTreeWidgetItem* row = FindRow(QString::fromStdString(entry.address))) {
+    row->setText(1, QString::fromStdString(entry.port));
+    row->setText(2, QString::fromStdString(entry.model));
+    row->setText(3, QString::fromStdString(entry.name));
+    SetRowMarked(row, false);
+    return;
+  }
+  AddRow(entry, false);
 }
 
 void CSearchDlg::EndSweep() { progress_->hide(); }
+
+void CSearchDlg::Warn(const QString& text) {
+  if (setup_.hooks.message) setup_.hooks.message(this, QString::fromLatin1(kWarmingTitle), text);
+}
 
 bool CSearchDlg::TakeSelectedRow() {
   const QList<QTreeWidgetItem*> selected = list_->selectedItems();
@@ -256,6 +282,11 @@ void CSearchDlg::keyPressEvent(QKeyEvent* event) {
   // Enter is the dialog's OK: it closes with the outcome as it stands, so a
   // clicked row connects.
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // In the address field it opens the typed address instead.
+    if (addressField_->hasFocus()) {
+      OnOpenAddress();
+      return;
+    }
     accept();
     return;
   }

@@ -7,15 +7,18 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/DialogHooks.h"
 #include "app/PanelTexts.h"
 #include "link/DiscoveryFrames.h"
 #include "link/UdpSocket.h"
 
+class QLineEdit;
 class QProgressBar;
 class QSettings;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace km730s {
 
@@ -42,6 +45,9 @@ struct SearchDlgSetup {
   uint16_t port = kDefaultLinkPort;             // the link port the search binds and sweeps
   DialogHooks hooks = DialogHooks::Standard();  // its message boxes
   QString makerUrl;                             // the link label's target; empty: read from the settings
+  // Receivers opened before, newest first: listed (marked until they answer)
+  // before any sweep, and asked by the sweep as well.
+  std::vector<DeviceEntry> remembered;
 };
 
 class CSearchDlg : public QDialog {
@@ -54,6 +60,8 @@ class CSearchDlg : public QDialog {
   static constexpr int kIdList = 1061;
   static constexpr int kIdLink = 1155;
   static constexpr int kIdProgress = 1156;
+  static constexpr int kIdOpenAddress = 1170;  // ours: opens the address typed beside it
+  static constexpr int kStateColumn = 4;
 
   // The settings key of the maker's web address, and its default.
   static constexpr const char* kUrlGroup = "Links";
@@ -81,12 +89,18 @@ class CSearchDlg : public QDialog {
   QProgressBar* Progress() const { return progress_; }
   CSkinButton* Button(int id) const;
   CLinkLabel* Link() const { return link_; }
+  QLineEdit* AddressField() const { return addressField_; }
+  // Whether the row of `address` is listed and still marked as not answered.
+  bool IsMarked(const QString& address) const;
 
  public slots:
   void OnSearch();
   void OnOpen();
   void OnOffline();
   void OnListClick();
+  // Opens the receiver whose address is typed in the field: the panel sends
+  // it a status request, no sweep.
+  void OnOpenAddress();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -97,7 +111,14 @@ class CSearchDlg : public QDialog {
  private:
   void BuildControls();
   void ApplyLanguage();
-  void AddRow(const DeviceEntry& entry);
+  void BuildAddressControls();
+  void ApplyAddressLanguage();
+  void ListStartRows();
+  void ListRemembered();
+  void AddRow(const DeviceEntry& entry, bool marked);
+  void SetRowMarked(QTreeWidgetItem* row, bool marked);
+  QTreeWidgetItem* FindRow(const QString& address) const;
+  void Warn(const QString& text);
   bool TakeSelectedRow();
   void StopSearch();
   void ShowSweepProgress(int host, int lastHost);
@@ -113,6 +134,8 @@ class CSearchDlg : public QDialog {
   QTreeWidget* list_ = nullptr;
   QProgressBar* progress_ = nullptr;
   CLinkLabel* link_ = nullptr;
+  QLineEdit* addressField_ = nullptr;
+  CSkinButton* openAddressButton_ = nullptr;
 };
 
 }  // namespace km730s

@@ -13,4 +13,14 @@ QString SearchButtonText(int controlId, Language language);
 QStringList SearchColumnTitles(Language language);
 QString SearchWindowTitle(Language language);
 
+// Our own parts: the remembered rows' state column and the open-by-address field.
+enum class SearchExtraText : int {
+  kStateColumn,
+  kRemembered,  // a remembered receiver that has not answered yet
+  kAddressCaption,
+  kOpenAddress,
+  kBadAddress,  // the address field holds no usable address
+};
+QString SearchExtra(SearchExtraText text, Language language);
+
 }  // namespace km730s

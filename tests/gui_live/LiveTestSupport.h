@@ -3,6 +3,7 @@
 // its modal dialogs and message boxes answered by the test and a link clock
 // the test moves by hand.
 #include <QDialog>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -45,6 +46,14 @@ class TestClock {
   const SteadyClock::time_point base_ = SteadyClock::now();
   std::atomic<long long> offsetMs_{0};
 };
+
+// The panel on its own loopback address and link port.
+inline PanelOptions PanelAt(const Ipv4& local, uint16_t port) {
+  PanelOptions options;
+  options.local = local;
+  options.port = port;
+  return options;
+}
 
 inline SimulatorOptions SimAt(const std::string& address, uint16_t port) {
   SimulatorOptions options;
@@ -117,6 +126,21 @@ inline std::function<int(QDialog&)> OpenRow(const QString& address) {
     rows.first()->setSelected(true);
     search->OnOpen();
     return dialog.result();
+  };
+}
+
+// Answers a message box with its button captioned `answer`, keeping the
+// box's text in `questions`; any other dialog goes to `otherwise`.
+inline std::function<int(QDialog&)> AnswerQuestion(const QString& answer, QStringList* questions,
+                                                   std::function<int(QDialog&)> otherwise = {}) {
+  return [=](QDialog& dialog) {
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    if (!box) return otherwise ? otherwise(dialog) : int(QDialog::Rejected);
+    questions->append(box->text());
+    for (QAbstractButton* button : box->buttons()) {
+      if (button->text() == answer) button->click();
+    }
+    return box->result();
   };
 }
 

@@ -145,10 +145,20 @@ void WindowTest::startupWithoutProfile() {
   QCOMPARE(w.graph()->pointFreq()[6], 5000.0);
   for (double v : w.shownCurve()) QCOMPARE(v, 0.0);
 
-  // The menu: System with its seven commands and the equalizer import and
-  // export beside the files, Help with About.
-  const QStringList expected = {"Connect ", "Disconnect", "Update Device", "OpenFile", "SaveFile",
-                                "Import equalizer...", "Export equalizer...", "中文", "Exit"};
+  // The menu: System with its seven commands, the equalizer import and
+  // export beside the files and our reconnect switch (off in a fresh
+  // profile) above Exit, Help with About.
+  const QStringList expected = {"Connect ",
+                                "Disconnect",
+                                "Update Device",
+                                "OpenFile",
+                                "SaveFile",
+                                "Import equalizer...",
+                                "Export equalizer...",
+                                "中文",
+                                "Reconnect automatically",
+                                "Exit"};
+  QVERIFY(!w.MenuAction(kMenuAutoReconnect)->isChecked());
   QStringList texts;
   for (QAction* action : w.systemMenu()->actions()) texts << action->text();
   QCOMPARE(texts, expected);

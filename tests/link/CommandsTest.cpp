@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ReplyText.h"
 #include "link/CommandSequences.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
@@ -13,14 +14,7 @@ namespace {
 
 const Ipv4 kLocal{192, 168, 1, 100};
 
-BandParams Band(int frequency, int qStep, int gainStep, int type) {
-  BandParams b;
-  b.frequency = static_cast<int16_t>(frequency);
-  b.qStep = static_cast<int16_t>(qStep);
-  b.gainStep = static_cast<int16_t>(gainStep);
-  b.filterType = static_cast<uint8_t>(type);
-  return b;
-}
+using test::Band;
 
 // Worked examples with their checksums: the whole message must match.
 TEST(Commands, WorkedExamplesByteForByte) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "eq/BandParams.h"
 #include "link/Frame.h"
 
 namespace km730s::test {
@@ -30,6 +31,16 @@ class ReplyBody {
  private:
   std::string inner_;
 };
+
+// A band as the wire carries it: frequency in Hz, Q in tenths, gain step, type.
+inline BandParams Band(int frequency, int qStep, int gainStep, int type) {
+  BandParams b;
+  b.frequency = static_cast<int16_t>(frequency);
+  b.qStep = static_cast<int16_t>(qStep);
+  b.gainStep = static_cast<int16_t>(gainStep);
+  b.filterType = static_cast<uint8_t>(type);
+  return b;
+}
 
 inline std::string Framed(std::string_view bodyAfterPercent) {
   std::string text = "%" + std::string(bodyAfterPercent);
