@@ -1,6 +1,7 @@
 #include "ReceiverMirror.h"
 
 #include <boost/asio/post.hpp>
+#include <thread>
 #include <type_traits>
 
 #include "ReceiverJson.h"
@@ -61,10 +62,14 @@ void ReceiverMirror::Stop() {
   if (!running_) return;
   running_ = false;
   tick_.cancel();
+  // Each session waits its closing pause after the report switch: side by
+  // side, so stopping takes that pause once, not once per receiver.
+  std::vector<std::thread> closers;
   for (const auto& r : receivers_) {
-    r->session->Stop();
     r->levelTimer->cancel();
+    closers.emplace_back([session = r->session.get()] { session->Stop(); });
   }
+  for (std::thread& t : closers) t.join();
   alive_ = std::make_shared<bool>(true);
 }
 
