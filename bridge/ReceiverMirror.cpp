@@ -42,6 +42,7 @@ bool ReceiverMirror::Add(const Endpoint& receiver) {
   std::weak_ptr<bool> alive = alive_;
   // Runs on the session's threads: the work is posted to the owner.
   SessionSink sink{[this, r, alive](LinkEvent event) {
+    if (const auto* level = std::get_if<link_event::Level>(&event)) return PostLevel(*r, *level, alive);
     asio::post(io_, [this, r, alive, event = std::move(event)] {
       if (alive.lock()) Apply(*r, event);
     });
@@ -50,6 +51,23 @@ bool ReceiverMirror::Add(const Endpoint& receiver) {
   receivers_.push_back(std::move(record));
   if (running_) r->session->Start();
   return true;
+}
+
+void ReceiverMirror::PostLevel(ReceiverRecord& r, const link_event::Level& level, const std::weak_ptr<bool>& alive) {
+  {
+    std::lock_guard lock(r.incomingMutex);
+    const bool posted = r.incomingLevel.has_value();
+    r.incomingLevel = level;
+    if (posted) return;
+  }
+  asio::post(io_, [this, &r, alive] {
+    std::optional<link_event::Level> latest;
+    {
+      std::lock_guard lock(r.incomingMutex);
+      latest.swap(r.incomingLevel);
+    }
+    if (latest && alive.lock()) Apply(r, *latest);
+  });
 }
 
 void ReceiverMirror::Start() {
