@@ -80,5 +80,6 @@ class CommandSet {
 void AddOfflineCommands(CommandSet& set);
 void AddOnlineCommands(CommandSet& set);
 void AddDiscoveryCommands(CommandSet& set);
+void AddEqCommands(CommandSet& set);
 
 }  // namespace km730s::cli

@@ -50,29 +50,6 @@ void PrintStatus(const EqModel& m) {
   }
 }
 
-// Connects, runs the work, disconnects; the work returns an exit code. Ctrl+C
-// anywhere in it still disconnects first, then ends with kExitCancelled.
-template <typename Work>
-int WithReceiver(const GlobalOptions& options, Work work) {
-  InterruptScope interrupt;
-  OnlineSession session(options);
-  std::string reason;
-  if (!session.Connect(reason)) {
-    if (!session.Cancelled()) return Failure(reason);
-    session.Disconnect();
-    return Cancelled();
-  }
-  const int code = work(session);
-  session.Disconnect();
-  return session.Cancelled() ? Cancelled() : code;
-}
-
-int SendAll(OnlineSession& s, CommandList commands) {
-  std::string why;
-  if (s.Send(std::move(commands), why)) return kExitOk;
-  return s.Cancelled() ? kExitCancelled : Failure(why);
-}
-
 struct StatusArgs {
   bool json = false;
 };

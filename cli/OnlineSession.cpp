@@ -44,8 +44,12 @@ bool OnlineSession::Connect(std::string& reason) {
     reason = std::string(kTextWinsockError) + " cannot bind " + Endpoint{bind, options_.port}.ToString();
     return false;
   }
+  // Presets the link gave up on after asking again were told on stderr; the rest is usable.
   const bool done = PumpUntil(
-      [&] { return connectCompleted_ && statusReplies_ >= 2 && presetReplies_ == kChannels * kSlots; }, timeout_);
+      [&] {
+        return connectCompleted_ && statusReplies_ >= 2 && (presetReplies_ == kChannels * kSlots || presetsGivenUp_);
+      },
+      timeout_);
   if (done) return true;
   if (cancelled_) {
     reason = "cancelled";
@@ -134,6 +138,12 @@ void OnlineSession::Apply(const LinkEvent& event) {
         } else if constexpr (std::is_same_v<T, link_event::BandAbandoned>) {
           failed_ = true;
           failure_ = "no acknowledgement from " + ReceiverText() + " for " + e.message;
+        } else if constexpr (std::is_same_v<T, link_event::PresetsMissing>) {
+          presetsGivenUp_ = true;
+          std::string slots;
+          for (const PresetId& p : e.missing)
+            slots += std::string(" ") + static_cast<char>('A' + p.channel) + std::to_string(p.slot + 1);
+          offline::Warn("no reply from " + ReceiverText() + " for these presets, after asking again:" + slots);
         } else if constexpr (std::is_same_v<T, link_event::SocketError>) {
           failed_ = true;
           failure_ = e.text;

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "cli/CliCommand.h"
+#include "cli/Interrupt.h"
+#include "cli/OfflineSupport.h"
 #include "eq/EqModel.h"
 #include "link/Link.h"
 #include "link/LinkEventQueue.h"
@@ -57,10 +59,34 @@ class OnlineSession {
   bool connectCompleted_ = false;
   int presetReplies_ = 0;
   std::array<bool, kChannels * kSlots> presetSeen_{};
+  bool presetsGivenUp_ = false;  // the link stopped asking for the missing ones
   int bandAcks_ = 0;
   bool failed_ = false;
   bool cancelled_ = false;
   std::string failure_;
 };
+
+// Connects, runs the work, disconnects; the work returns an exit code. Ctrl+C
+// anywhere in it still disconnects first, then ends with kExitCancelled.
+template <typename Work>
+int WithReceiver(const GlobalOptions& options, Work work) {
+  InterruptScope interrupt;
+  OnlineSession session(options);
+  std::string reason;
+  if (!session.Connect(reason)) {
+    if (!session.Cancelled()) return offline::Failure(reason);
+    session.Disconnect();
+    return Cancelled();
+  }
+  const int code = work(session);
+  session.Disconnect();
+  return session.Cancelled() ? Cancelled() : code;
+}
+
+inline int SendAll(OnlineSession& s, CommandList commands) {
+  std::string why;
+  if (s.Send(std::move(commands), why)) return kExitOk;
+  return s.Cancelled() ? kExitCancelled : offline::Failure(why);
+}
 
 }  // namespace km730s::cli

@@ -35,8 +35,8 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options, std::string& local)
       ->type_name("N")
       ->capture_default_str();
   app.add_option("--timeout", options.timeoutSeconds,
-                 "seconds an online command may take in all: connect and read-back, each send, "
-                 "an address change, each exchange of an update (not monitor --seconds)")
+                 "how long an online command waits for the receiver: the connect and read-back, each send, "
+                 "each address query (update keeps the receiver's own pauses; discover takes its sweep and --seconds)")
       ->check(SecondsIn(0, 3600, false))
       ->type_name("SECONDS")
       ->capture_default_str();
@@ -73,7 +73,7 @@ std::string UsageText(const CLI::App& app, const CLI::ParseError& error) {
   for (std::size_t i = 0; i < subs.size(); ++i) {
     names += (i == 0 ? "" : i + 1 == subs.size() ? " or " : ", ") + subs[i]->get_name();
   }
-  const std::vector<std::string> rest = at->remaining();
+  const std::vector<std::string> rest = app.remaining(true);
   if (rest.empty()) return "a command is needed: " + names;
   return "unknown command \"" + rest.front() + "\": the commands are " + names;
 }
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   AddGlobalOptions(app, options, local);
   CommandSet::Registry registry;
   CommandSet set(app, registry);
-  for (auto add : {AddOfflineCommands, AddOnlineCommands, AddDiscoveryCommands}) add(set);
+  for (auto add : {AddOfflineCommands, AddOnlineCommands, AddDiscoveryCommands, AddEqCommands}) add(set);
   app.footer([&registry] { return CommandsText(registry); });
   try {
     app.parse(argc, argv);

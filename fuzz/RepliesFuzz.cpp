@@ -93,7 +93,7 @@ SimulatorState AnyState(FuzzedDataProvider& in) {
   s.channelSelection = in.ConsumeIntegralInRange(1, 3);
   s.endpoint.address = {127, in.ConsumeIntegral<uint8_t>(), in.ConsumeIntegral<uint8_t>(),
                         in.ConsumeIntegral<uint8_t>()};
-  s.endpoint.port = in.ConsumeIntegral<uint16_t>();
+  s.endpoint.port = in.ConsumeIntegralInRange<uint16_t>(1, 65535);  // a reply naming port 0 is refused
   s.name = sim::SevenChars(Printable(in));
   s.model = sim::SevenChars(Printable(in));
   return s;

@@ -22,6 +22,7 @@ done
 "$root/bin/km730s-ctl" --version | grep -q '^km730s-ctl [0-9]'
 "$root/bin/km730s-sim" --version | grep -q '^km730s-sim [0-9]'
 QT_QPA_PLATFORM=offscreen "$root/bin/km730s-panel" --help | grep -q -- '--demo'
+"$root/bin/km730s-panel" --version | grep -q "^km730s-panel [0-9]"
 desktop-file-validate "$root/share/applications/org.km730s.panel.desktop"
 appstreamcli validate --no-net --explain "$root/share/metainfo/org.km730s.panel.metainfo.xml" >"$scratch/appstream.log" ||
   { cat "$scratch/appstream.log"; exit 1; }

@@ -8,8 +8,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools
   qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev libglx-dev libxkbcommon-dev
-  xvfb xauth fonts-wqy-microhei fonts-dejavu-core fonts-liberation2
   nlohmann-json3-dev libcli11-dev
+  xvfb xauth fonts-wqy-microhei fonts-dejavu-core fonts-liberation2
+  iproute2
   help2man desktop-file-utils appstream dpkg-dev librsvg2-bin
   clang-14 libclang-rt-14-dev
   libboost-dev liblo-dev chromium chromium-driver python3-selenium

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <vector>
 
+#include "BenchEndpoints.h"
 #include "link/Discovery.h"
 #include "link/FirmwareTransfer.h"
 #include "sim/Simulator.h"
@@ -22,6 +23,7 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 void BM_SweepFromHostSeven(benchmark::State& state) {
   SimulatorOptions o;
   o.address = "127.0.40.2";
+  o.port = bench::RunPort({{127, 0, 40, 7}, {127, 0, 40, 2}});
   Simulator sim(o);
   if (!sim.Start()) {
     state.SkipWithError("simulator did not start");
@@ -38,7 +40,7 @@ void BM_SweepFromHostSeven(benchmark::State& state) {
       firstRowAt.compare_exchange_strong(none, (Clock::now() - start).count());
     };
     DeviceSearch search(callbacks);
-    search.Start(kDefaultLinkPort);
+    search.Start(o.port);
     search.WaitForSweep(std::chrono::seconds(30));
     sweep += Seconds(Clock::now() - start);
     search.Stop();
@@ -53,6 +55,7 @@ BENCHMARK(BM_SweepFromHostSeven)->Iterations(3)->Unit(benchmark::kMillisecond)->
 void BM_Transfer300000Bytes(benchmark::State& state) {
   SimulatorOptions o;
   o.address = "127.0.41.2";
+  o.port = bench::RunPort({{127, 0, 41, 1}, {127, 0, 41, 2}}, 1);
   Simulator sim(o);
   if (!sim.Start()) {
     state.SkipWithError("simulator did not start");

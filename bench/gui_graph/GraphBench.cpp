@@ -1,6 +1,6 @@
 // Repaint and drag-step cost of the main graph at its window size.
-#include "QtBenchmarkMain.h"
 #include <benchmark/benchmark.h>
+#include "QtBenchmarkMain.h"
 
 #include <QApplication>
 #include <QImage>
@@ -67,6 +67,20 @@ void BM_Repaint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Repaint)->Unit(benchmark::kMicrosecond);
+
+// The same with each band's own curve drawn under the sum.
+void BM_RepaintWithBandCurves(benchmark::State& state) {
+  MainGraph g;
+  CResponseGraph::BandCurves curves;
+  for (int b = 0; b < kEditableBands; ++b) BandResponse(g.bands[b], curves[b]);
+  g.graph.SetBandCurves(curves);
+  g.graph.SetBandCurvesShown(true);
+  for (auto _ : state) {
+    g.Paint();
+    benchmark::DoNotOptimize(g.target.constBits());
+  }
+}
+BENCHMARK(BM_RepaintWithBandCurves)->Unit(benchmark::kMicrosecond);
 
 // The same through the window system's path: a shown widget painted into its backing store.
 void BM_RepaintShown(benchmark::State& state) {

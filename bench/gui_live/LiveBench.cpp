@@ -1,6 +1,6 @@
 // The connected panel: idle CPU while a receiver reports ten times a second,
 // and the time from a level report's arrival to the repainted meter segment.
-// Panel and simulator share this process (127.0.83.1 / 127.0.83.2, port 41083).
+// Panel and simulator share this process (127.0.83.1 / 127.0.83.2, a port free for this run).
 #include <benchmark/benchmark.h>
 #include "QtBenchmarkMain.h"
 
@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchEndpoints.h"
 #include "app/CPanelDlg.h"
 #include "app/PanelSettings.h"
 #include "controls/CSkinButton.h"
@@ -27,9 +28,9 @@ namespace {
 using namespace km730s;
 using Clock = std::chrono::steady_clock;
 
-constexpr uint16_t kPort = 41083;
 const Ipv4 kLocal{127, 0, 83, 1};
 const Ipv4 kReceiver{127, 0, 83, 2};
+const uint16_t kPort = bench::RunPort({kLocal, kReceiver});
 
 void Spin(int ms) {
   QEventLoop loop;

@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "BenchEndpoints.h"
 #include "link/CommandSequences.h"
 #include "link/Link.h"
 #include "link/LinkEventQueue.h"
@@ -53,7 +54,7 @@ double Median(std::vector<double> v) {
 void BM_BandEditToAcknowledgement(benchmark::State& state) {
   SimulatorOptions options;
   options.address = "127.0.9.2";
-  options.port = 42901;
+  options.port = bench::RunPort({kLocal, {127, 0, 9, 2}});
   options.noReports = true;
   Simulator sim(options);
   if (!sim.Start()) return state.SkipWithError("simulator did not start");
@@ -84,7 +85,7 @@ BENCHMARK(BM_BandEditToAcknowledgement)->Iterations(500)->Unit(benchmark::kMicro
 void BM_ReadBack(benchmark::State& state) {
   SimulatorOptions options;
   options.address = "127.0.9.3";
-  options.port = 42902;
+  options.port = bench::RunPort({kLocal, {127, 0, 9, 3}}, 1);
   options.noReports = true;
   Simulator sim(options);
   if (!sim.Start()) return state.SkipWithError("simulator did not start");
@@ -109,9 +110,12 @@ double ProcessCpuSeconds() {
 
 // The simulator runs as its own process so only the link's CPU is counted.
 void BM_IdleConnectedCpu(benchmark::State& state) {
+  const uint16_t port = bench::RunPort({kLocal, {127, 0, 9, 4}}, 2);
+  const std::string portText = std::to_string(port);
   const pid_t sim = fork();
   if (sim == 0) {
-    execl(KM730S_SIM_PATH, KM730S_SIM_PATH, "--address", "127.0.9.4", "--port", "42903", static_cast<char*>(nullptr));
+    execl(KM730S_SIM_PATH, KM730S_SIM_PATH, "--address", "127.0.9.4", "--port", portText.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   SetLocalAddressOverride(kLocal);
@@ -119,7 +123,7 @@ void BM_IdleConnectedCpu(benchmark::State& state) {
   Link link(events);
   bool connected = false;
   for (int attempt = 0; attempt < 50 && !connected; ++attempt) {
-    link.Open({127, 0, 9, 4}, kLocal, 42903);
+    link.Open({127, 0, 9, 4}, kLocal, port);
     connected = WaitFor<link_event::Status>(events, 200ms);
   }
   if (!connected || !WaitForReadBack(events, 1)) {

@@ -12,12 +12,6 @@ Json BandJson(const BandParams& band) {
               {"filterType", band.filterType}};
 }
 
-Json BandListJson(std::span<const BandParams> bands) {
-  Json list = Json::array();
-  for (const BandParams& band : bands) list.push_back(BandJson(band));
-  return list;
-}
-
 // Ten slots of ten bands, as a list of lists.
 Json SlotsJson(const std::array<BandParams, kSlots * kBands>& bands) {
   Json slots = Json::array();
@@ -50,6 +44,12 @@ Json DeviceJson(const LinkState& link) {
 }
 
 }  // namespace
+
+Json BandListJson(std::span<const BandParams> bands) {
+  Json list = Json::array();
+  for (const BandParams& band : bands) list.push_back(BandJson(band));
+  return list;
+}
 
 Json StateJsonValue(const EqModel& model, StateJsonOptions options) {
   Json root = Json::object();

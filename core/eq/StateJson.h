@@ -1,6 +1,7 @@
 #pragma once
 // The model as one JSON object, the shape every "--json" command prints:
 // {"channels": [A, B], "device": {...}} (see docs/json.md).
+#include <span>
 #include <string>
 
 #include "eq/EqModel.h"
@@ -14,6 +15,9 @@ struct StateJsonOptions {
 
 // The object itself, for callers that embed it in their own JSON.
 Json StateJsonValue(const EqModel& model, StateJsonOptions options = {});
+
+// Bands as the list of BAND objects ({"frequency", "gainStep", "qStep", "filterType"}).
+Json BandListJson(std::span<const BandParams> bands);
 
 // One line, no trailing newline.
 std::string StateJson(const EqModel& model, StateJsonOptions options = {});

@@ -18,7 +18,8 @@ constexpr std::size_t kReplyCap = 512;
 constexpr int kMaxCollected = 64;  // datagrams per reply collection
 constexpr int kMaxDrainReads = 25;
 constexpr int kMaxEndSends = 5;
-constexpr int kStartSilenceReads = 100;  // 100 empty reads 50 ms apart end the start reply
+constexpr int kStartSilenceReads = 100;    // 100 empty reads 50 ms apart end the start reply
+constexpr int kMaxStrangersPerRead = 256;  // a flood from elsewhere cannot hold a read for ever
 constexpr milliseconds kStartReplyLimit{16000};
 constexpr milliseconds kBlockReplyLimit{6000};
 constexpr milliseconds kEndReplyLimit{400000};
@@ -54,12 +55,24 @@ void UpdateLink::Append(std::string& text, const Datagram& d, std::size_t cap) c
   if (text.size() < cap) text.append(piece, 0, cap - text.size());
 }
 
+std::optional<Datagram> UpdateLink::ReceiveReply(int timeoutMs) {
+  // Only the receiver being updated may answer: anyone else could make a
+  // refused or unanswered update look successful.
+  const auto deadline = Clock::now() + milliseconds(timeoutMs);
+  for (int strangers = 0; strangers < kMaxStrangersPerRead; ++strangers) {
+    const auto left = std::max<long long>(0, std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count());
+    auto d = socket_.Receive(static_cast<int>(left), kReadBytes);
+    if (!d || d->from == receiver_) return d;
+  }
+  return std::nullopt;
+}
+
 std::optional<Datagram> UpdateLink::WaitFirst(milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   while (!Cancelled()) {
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
-    if (auto d = socket_.Receive(static_cast<int>(std::min<long long>(left, 100)), kReadBytes)) return d;
+    if (auto d = ReceiveReply(static_cast<int>(std::min<long long>(left, 100)))) return d;
   }
   return std::nullopt;
 }
@@ -77,8 +90,8 @@ bool UpdateLink::SendUpdateStart(uint32_t blocks, uint32_t bytes) {
   for (int collected = 0; d && collected < kMaxCollected && !Cancelled(); ++collected) {
     Append(reply, *d, kStartReplyCap);
     Sleep(20);
-    d = socket_.Receive(0, kReadBytes);
-    for (int empty = 0; !d && empty < kStartSilenceReads && !Cancelled(); ++empty) d = socket_.Receive(50, kReadBytes);
+    d = ReceiveReply(0);
+    for (int empty = 0; !d && empty < kStartSilenceReads && !Cancelled(); ++empty) d = ReceiveReply(50);
   }
   return reply.find("%S") != std::string::npos;
 }
@@ -95,7 +108,7 @@ bool UpdateLink::SendUpdateBlock(uint32_t number, const UpdateBlock& block) {
   for (int collected = 0; d && collected < kMaxCollected; ++collected) {
     Append(reply, *d, kReplyCap);
     Sleep(50);
-    d = socket_.Receive(0, kReadBytes);
+    d = ReceiveReply(0);
   }
   return reply.find("%Y") != std::string::npos;
 }
@@ -114,7 +127,7 @@ bool UpdateLink::SendUpdateEnd(std::string& replyText) {
   for (int collected = 0; d && collected < kMaxCollected; ++collected) {
     Append(reply, *d, kReplyCap);
     Sleep(20);
-    d = socket_.Receive(0, kReadBytes);
+    d = ReceiveReply(0);
   }
   // Only a reply that carries the marker is shown to the user; anything else is a plain failure.
   const std::size_t at = reply.find("%U");

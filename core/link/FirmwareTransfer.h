@@ -46,6 +46,7 @@ class UpdateLink {
   bool Cancelled() const { return cancel_ && cancel_->load(); }
 
  private:
+  std::optional<Datagram> ReceiveReply(int timeoutMs);
   std::optional<Datagram> WaitFirst(std::chrono::milliseconds limit);
   void Append(std::string& text, const Datagram& d, std::size_t cap) const;
 

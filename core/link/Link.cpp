@@ -235,7 +235,8 @@ void Link::GoOfflineLocked(SteadyClock::time_point now) {
   if (!offlineSince_) offlineSince_ = std::chrono::system_clock::now();
   reconnecting_ = false;
   SetStateLocked(SessionState::kOffline);
-  if (autoReconnect_ && !sessionEnded_) {
+  // Lost again before the attempt (a command abandoned meanwhile): the countdown stands.
+  if (autoReconnect_ && !sessionEnded_ && !nextAttempt_) {
     nextAttempt_ = now + backoff_.NextDelay();
     stateChanged_ = true;
   }
@@ -309,6 +310,7 @@ void Link::Close() {
     std::lock_guard lock(mutex_);
     queue_.clear();
     wasConnected = connected_;
+    EndSessionLocked();  // no attempt and no asking again from here on
   }
   if (wasConnected) {
     Enqueue(LinkCommand{BuildReportSwitch(kDeviceAddress, false), false, tuning_.closePause});
@@ -318,7 +320,6 @@ void Link::Close() {
   {
     std::lock_guard lock(mutex_);
     connected_ = connectPending_ = indicatorLit_ = false;
-    EndSessionLocked();
   }
   ReportState();
 }
@@ -599,7 +600,7 @@ void Link::AskAgain(int round) {
   bool statusMissing = false, reportsMissing = false;
   {
     std::lock_guard lock(mutex_);
-    if (stopSender_ || !connected_) return;
+    if (stopSender_ || !connected_ || sessionEnded_) return;
     for (int channel = 0; channel < kChannels; ++channel) {
       for (int slot = 0; slot < kSlots; ++slot) {
         if (!presetSeen_.test(static_cast<std::size_t>(channel * kSlots + slot))) missing.push_back({channel, slot});

@@ -71,7 +71,7 @@ class Link {
  public:
   // `clock` drives every interval (supervision, stamps); the default is the steady clock.
   explicit Link(LinkListener& listener, ClockFunction clock = {}, LinkTuning tuning = {});
-  ~Link();  // stops both threads without sending anything
+  ~Link();  // stops the sender and leaves the hub without sending anything
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
 
@@ -81,10 +81,16 @@ class Link {
   // endpoint are dropped. False (and OnSocketError) when the socket cannot be
   // bound; the link still counts as connecting, so the connect fails in time.
   // The port is freed when the session stops (Disconnect, Close).
+  // After the read-back's replies had time to arrive, the link asks again, in
+  // up to LinkTuning::askAgainRounds rounds paced as the read-back, for the
+  // presets (and the status reply and level reports) that did not come, and
+  // then tells OnPresetsMissing which presets never came.
   bool Open(const Ipv4& receiverAddress, const Ipv4& bindAddress, uint16_t port);
   // A session on a shared hub, already open: the status request names the
   // hub's port and goes to `receiver`. False (and OnSocketError) when the hub
-  // is not open or already has a session for that receiver.
+  // is not open or already has a session for that receiver. An idle session
+  // costs one sleeping sender thread; Tick does a few comparisons, so hundreds
+  // of sessions can be ticked every 200 ms.
   bool Open(std::shared_ptr<LinkHub> hub, const Endpoint& receiver);
 
   // Queues commands for the sender thread and returns at once. A list is sent
@@ -104,7 +110,7 @@ class Link {
   void Disconnect();
 
   // Window close: drops unsent commands, sends "00" if connected, waits 200 ms,
-  // stops both threads. Blocks for that time.
+  // stops the sender and leaves the hub. Blocks for that time.
   void Close();
 
   // Off by default. When on, a session that lost its receiver (report silence,

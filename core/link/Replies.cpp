@@ -107,9 +107,18 @@ std::optional<StateNotice> ParseStateNotice(std::string_view message) {
 std::optional<AddressReply> ParseAddressReply(std::string_view message) {
   const auto inner = CheckedInner(message, 'L', kAddressReplyMinInner);
   if (!inner) return std::nullopt;
+  // Taken whole or not at all: name and model of a reply whose address or
+  // port cannot be read would otherwise travel on in the next address command.
+  const std::string_view addressField = std::string_view(*inner).substr(5, 15);
+  std::array<uint8_t, 4> octets{};
+  if (!ParseIpv4(addressField.substr(0, addressField.find_last_not_of(std::string_view(" \0", 2)) + 1), octets))
+    return std::nullopt;
+  const std::string_view portField = std::string_view(*inner).substr(21, 5);
+  const long port = LeadingInt(portField);
+  if (portField.empty() || portField[0] < '0' || portField[0] > '9' || port < 1 || port > 65535) return std::nullopt;
   AddressReply r;
-  r.address = NormalizeAddress(std::string_view(*inner).substr(5, 15));
-  r.port = static_cast<int>(LeadingInt(std::string_view(*inner).substr(21, 5)));
+  r.address = NormalizeAddress(addressField);
+  r.port = static_cast<int>(port);
   r.name = FixedText(*inner, 27, 7);
   r.model = FixedText(*inner, 35, 7);
   return r;

@@ -17,12 +17,13 @@ namespace {
 constexpr struct {
   int offset;
   BandField field;
+  EditAction action;
   bool movesFader;
   bool movesPoint;
 } kValueRoles[] = {
-    {kGainButton - kGainButton, BandField::kGain, true, true},
-    {kFreqButton - kGainButton, BandField::kFrequency, false, true},
-    {kQButton - kGainButton, BandField::kQ, false, false},
+    {kGainButton - kGainButton, BandField::kGain, EditAction::kGain, true, true},
+    {kFreqButton - kGainButton, BandField::kFrequency, EditAction::kFrequency, false, true},
+    {kQButton - kGainButton, BandField::kQ, EditAction::kQ, false, false},
 };
 
 }  // namespace
@@ -36,7 +37,9 @@ void CPanelDlg::Recompute(int slot) {
     graph_->SetSeriesValue(1, static_cast<int>(i), curve[i]);
     graph_->SetXValue(static_cast<int>(i), FrequencyGrid[i]);
   }
+  ShowBandCurves();
   graph_->update();
+  ScheduleDescriptions();
 }
 
 void CPanelDlg::SendBand(int band) { Send(BandEditSequence(model_, band)); }
@@ -74,12 +77,14 @@ void CPanelDlg::OnValueChanged(int id) {
   for (const auto& role : kValueRoles) {
     if (offset % kColumnStep != role.offset) continue;
     const int value = ControlAs<CValueButton>(id)->GetValue();
+    BeginStep(role.action, band);
     EditBandField(model_, shownPreset_, band, role.field, value);
     if (role.movesFader) columns_[band].fader->SetPos(30 - value);
     if (role.movesPoint) SetGraphPointFromModel(band);
     Recompute(shownPreset_);
     if (role.movesPoint) graph_->RefreshPoints();
     SendBand(band);
+    EndStep();
     return;
   }
 }
@@ -87,9 +92,11 @@ void CPanelDlg::OnValueChanged(int id) {
 void CPanelDlg::OnTypeChanged(int notifyId) {
   const int band = notifyId - kTypeNotify;
   if (!IsEditableBand(band)) return;
+  BeginStep(EditAction::kType, band);
   EditBandField(model_, shownPreset_, band, BandField::kType, columns_[band].type->GetCurSel());
   Recompute(shownPreset_);
   SendBand(band);
+  EndStep();
 }
 
 void CPanelDlg::OnFaderMove(int id) {
@@ -115,24 +122,36 @@ void CPanelDlg::OnFaderSet(int id) {
 }
 
 void CPanelDlg::OnBandFader(int band, bool released) {
+  // One step from the first move to the release.
+  BeginStep(EditAction::kFader, band);
   const int value = 30 - columns_[band].fader->GetPos();
   columns_[band].gain->SetValue(value);
   EditBandField(model_, shownPreset_, band, BandField::kGain, value);
   SetGraphPointFromModel(band);
   Recompute(shownPreset_);
   graph_->RefreshPoints();
-  if (released) SendBand(band);
+  if (released) {
+    SendBand(band);
+    EndStep();
+  }
 }
 
 void CPanelDlg::OnChannelFader(int channel, bool released) {
+  BeginStep(EditAction::kChannelGain, channel);
   const int position = channelFaders_[channel]->GetPos();
   SetChannelGain(model_, channel, position);
   gainLabels_[channel]->SetText(QString::fromStdString(ChannelGainLabel(position)));
-  if (released) Send(ChannelGainSequence(model_, channel));
+  if (released) {
+    Send(ChannelGainSequence(model_, channel));
+    EndStep();
+  }
+  ScheduleDescriptions();
 }
 
 void CPanelDlg::OnGraphNotify(int band, int dragging) {
   if (!IsEditableBand(band)) return;
+  // A whole drag, press to release, is one step; a key nudge is one of its own.
+  BeginStep(EditAction::kDrag, band);
   GraphPoints points;
   for (int i = 0; i < kEditableBands; ++i) {
     points.gain[i] = graph_->pointGain()[i];
@@ -146,6 +165,7 @@ void CPanelDlg::OnGraphNotify(int band, int dragging) {
   columns_[band].gain->SetValue(shown.gainStep);
   Recompute(shownPreset_);
   if (dragging == 0) SendBand(band);
+  if (!graph_->IsDragging()) EndStep();
 }
 
 }  // namespace km730s

@@ -1,6 +1,7 @@
 #include "app/CPanelApp.h"
 
 #include <QDialog>
+#include <QFile>
 #include <QTimer>
 #include <cstdio>
 #include <string>
@@ -35,7 +36,7 @@ bool CPanelApp::InitInstance() {
   if (options_.demo) {
     demo_ = std::make_unique<DemoReceiver>();
     std::string demoError;
-    if (!demo_->Start(options_.port, &demoError)) {
+    if (!demo_->Start(options_.port, QFile::encodeName(options_.demoState).toStdString(), &demoError)) {
       std::fprintf(stderr, "demo receiver: %s\n", demoError.c_str());
       return false;
     }

@@ -70,6 +70,7 @@ CPanelDlg::CPanelDlg(PanelSettings& settings, PanelOptions options, Language lan
   model_.SyncFromReference();
 
   CreateControls();
+  CreateEditMenus();
   SelectChannelView(model_.channelSelection, false);
   ApplyLanguage(language_);
 

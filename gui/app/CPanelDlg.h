@@ -9,18 +9,22 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "app/DialogHooks.h"
 #include "app/LinkBridge.h"
 #include "app/PanelOptions.h"
 #include "app/PanelTexts.h"
+#include "eq/EditHistory.h"
 #include "eq/EqEditing.h"
 #include "eq/EqModel.h"
+#include "eq/EqText.h"
 #include "link/Link.h"
 
 class QAction;
 class QMenu;
+class QToolButton;
 
 namespace km730s {
 
@@ -157,6 +161,32 @@ class CPanelDlg : public QMainWindow {
   // Ends at once, without the close sequence.
   void OnExit();
 
+  // --- editing beyond the receiver's panel (EditCommands.cpp, EditMenu.cpp) ---
+  // Undo and redo of the last step; each sends what an edit of the restored
+  // values sends. Ignored when there is none or it is a band step while
+  // editing is locked.
+  void Undo();
+  void Redo();
+  bool CanUndo() const;
+  bool CanRedo() const;
+  const EditHistory& history() const { return history_; }
+  // Compare memories 0 and 1 ("Compare 1", "Compare 2") of the shown channel.
+  void StoreCompare(int memory);
+  void RecallCompare(int memory);
+  bool HasCompare(int memory) const;
+  // The memory the shown channel's live bands match, or -1.
+  int MatchingCompare() const;
+  // System menu Import equalizer / Export equalizer.
+  void OnImportEq();
+  void OnExportEq();
+  // Each band's own curve on the main graph.
+  void SetBandCurvesShown(bool shown);
+  QMenu* editMenu() const { return editMenu_; }
+  QMenu* viewMenu() const { return viewMenu_; }
+  // Accessible names and tooltips from the current values (ControlDescriptions.cpp).
+  void UpdateControlDescriptions();
+  // --- end of editing ------------------------------------------------------
+
  signals:
   // The close sequence is over and the window has closed.
   void closeFinished();
@@ -194,6 +224,22 @@ class CPanelDlg : public QMainWindow {
 
   // Menus and language (PanelLanguage.cpp).
   void CreateMenus();
+
+  // Editing additions (EditMenu.cpp, EditCommands.cpp).
+  friend class ControlDescriber;
+  void CreateEditMenus();
+  void ApplyEditTexts();
+  void UpdateEditActions();
+  void ScheduleDescriptions();
+  // A step starts before the action changes the model and ends after; a step
+  // already open for the same action and index goes on (a drag).
+  void BeginStep(EditAction action, int index);
+  void EndStep();
+  void ApplyStep(const EditStep& step, bool undo);
+  void ForgetHistory();
+  void ShowRestoredState(bool bypassOn);
+  void ShowBandCurves();
+  void ShowGraphMenu(const QPoint& at);
 
   // Band handlers (BandHandlers.cpp).
   void OnValueChanged(int id);
@@ -265,6 +311,14 @@ class CPanelDlg : public QMainWindow {
 
   QMenu* systemMenu_ = nullptr;
   QMenu* helpMenu_ = nullptr;
+  QMenu* editMenu_ = nullptr;
+  QMenu* viewMenu_ = nullptr;
+  std::array<QToolButton*, 2> compareButtons_{};  // beside the menus: recall; checked when matching
+
+  EditHistory history_;
+  std::optional<EditStep> openStep_;
+  std::array<std::array<std::optional<SevenBands>, 2>, kChannels> compare_{};
+  QTimer descriptionTimer_;
   std::map<int, QAction*> actions_;
 
   QTimer linkTimer_;

@@ -11,10 +11,11 @@ DemoReceiver::~DemoReceiver() {
   if (simulator_) simulator_->Stop();
 }
 
-bool DemoReceiver::Start(uint16_t port, std::string* error) {
+bool DemoReceiver::Start(uint16_t port, const std::string& stateFile, std::string* error) {
   SimulatorOptions options;
   options.address = kDemoReceiver;
   options.port = port;
+  options.stateFile = stateFile;
   // Levels follow the simulator's own signal, so the meters move.
   simulator_ = std::make_unique<Simulator>(options);
   return simulator_->Start(error);

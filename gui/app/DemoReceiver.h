@@ -16,8 +16,9 @@ class DemoReceiver {
   DemoReceiver(const DemoReceiver&) = delete;
   DemoReceiver& operator=(const DemoReceiver&) = delete;
 
-  // Binds the simulator to kDemoReceiver and the port; false with a reason.
-  bool Start(uint16_t port, std::string* error);
+  // Binds the simulator to kDemoReceiver and the port, starting from the
+  // preset file when one is named; false with a reason.
+  bool Start(uint16_t port, const std::string& stateFile, std::string* error);
 
  private:
   std::unique_ptr<Simulator> simulator_;

@@ -31,6 +31,10 @@ DialogHooks DialogHooks::Standard() {
     QMessageBox::information(parent, title, text);
   };
   hooks.runDialog = [](QDialog& dialog) { return dialog.exec(); };
+  hooks.eqFileName = [](QWidget* parent, bool exporting, const QString& title, const QString& filters) {
+    return exporting ? QFileDialog::getSaveFileName(parent, title, QString(), filters)
+                     : QFileDialog::getOpenFileName(parent, title, QString(), filters);
+  };
   return hooks;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QDialog;
+class QMenu;
 class QWidget;
 
 namespace km730s {
@@ -20,6 +21,10 @@ struct DialogHooks {
   std::function<int(QDialog& dialog)> runDialog;
   // The firmware image of the update dialog; empty: its own file dialog.
   std::function<QString(QWidget* parent)> openImageName;
+  // The equalizer file to import from or export to, or empty; null: nothing is asked.
+  std::function<QString(QWidget* parent, bool exporting, const QString& title, const QString& filters)> eqFileName;
+  // Runs a context menu; null: at the pointer.
+  std::function<void(QMenu& menu)> runMenu;
 
   // The real dialogs: QFileDialog with "Dat Files (*.dat)" and QMessageBox.
   static DialogHooks Standard();

@@ -22,8 +22,10 @@ void CPanelDlg::OnOpenFile() {
   const QString path = hooks_.openFileName(this);
   if (path.isEmpty()) return;
   if (link_) link_->FillLinkState(model_.link);
+  BeginStep(EditAction::kOpenFile, 0);
   std::string error;
   if (!OpenFile(model_, QFileInfo(path).absoluteFilePath().toStdString(), &error)) {
+    EndStep();  // kept only if the file changed something before it failed
     hooks_.message(this, windowTitle(), QString::fromStdString(error));
     return;
   }
@@ -32,6 +34,7 @@ void CPanelDlg::OnOpenFile() {
   SetChannelControlsFromModel();
   // Everything goes to the receiver, both channels whatever the view.
   Send(FileLoadSequence(model_));
+  EndStep();
 }
 
 }  // namespace km730s

@@ -62,6 +62,7 @@ void CPanelDlg::OnStatusReply(const StatusReply& reply, bool completedConnect) {
   ShowPreset(model_.link.reportedPreset[model_.ShownChannel()]);
   SetChannelControlsFromModel();
   SetLinkIndicator(IsConnected(), true);
+  ForgetHistory();  // the receiver's state replaces what the steps were made on
 }
 
 void CPanelDlg::OnPresetReply(const PresetReply& reply) { ApplyPresetReply(model_, reply); }

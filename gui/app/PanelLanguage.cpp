@@ -47,6 +47,7 @@ void CPanelDlg::ApplyLanguage(Language language) {
     }
   }
   connection_->setText(ConnectionText(connection_->GetCheck() != 0, language));
+  ApplyEditTexts();
 }
 
 void CPanelDlg::ToggleLanguage() {

@@ -34,8 +34,11 @@ std::optional<PanelOptions> ParsePanelOptions(const QStringList& arguments, QStr
                                        QStringLiteral("--demo, opening the simulator without the search dialog."));
   const QCommandLineOption demoSearch(QStringLiteral("demo-search"),
                                       QStringLiteral("--demo, the search dialog searching by itself."));
-  parser.addOptions(
-      {version, local, receiver, port, settings, screenshot, screenshotDelay, demo, demoConnect, demoSearch});
+  const QCommandLineOption demoState(QStringLiteral("demo-state"),
+                                     QStringLiteral("--demo, the simulator starting from a .dat preset file."),
+                                     QStringLiteral("FILE"));
+  parser.addOptions({version, local, receiver, port, settings, screenshot, screenshotDelay, demo, demoConnect,
+                     demoSearch, demoState});
   if (!parser.parse(arguments)) {
     *error = parser.errorText();
     return std::nullopt;
@@ -87,7 +90,8 @@ std::optional<PanelOptions> ParsePanelOptions(const QStringList& arguments, QStr
   }
   options.openAtStart = parser.isSet(demoConnect);
   options.searchOnOpen = parser.isSet(demoSearch);
-  options.demo = parser.isSet(demo) || options.openAtStart || options.searchOnOpen;
+  options.demoState = parser.value(demoState);
+  options.demo = parser.isSet(demo) || options.openAtStart || options.searchOnOpen || !options.demoState.isEmpty();
   if (options.demo) {
     // The demo receiver is on loopback; the panel talks to it from 127.0.0.1.
     options.local = kDemoLocal;

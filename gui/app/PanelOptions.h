@@ -19,6 +19,7 @@ struct PanelOptions {
   bool demo = false;                           // --demo: an in-process simulator on kDemoReceiver
   bool openAtStart = false;                    // --demo-connect: open the receiver without the search dialog
   bool searchOnOpen = false;                   // --demo-search: the search dialog starts searching by itself
+  QString demoState;                           // --demo-state: the demo receiver starts from this .dat file
   // The start-up Connect, 200 ms after the window is up. The command line
   // always asks for it; windows built by tests run Connect themselves.
   bool connectAtStart = false;

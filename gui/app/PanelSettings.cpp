@@ -10,6 +10,7 @@ namespace {
 constexpr const char* kSection = "U_FONT_SECTION";
 constexpr const char* kChannelKey = "strcontroltype";
 constexpr const char* kLanguageKey = "strcurrentMenu";
+constexpr const char* kBandCurvesKey = "View/bandCurves";
 }  // namespace
 
 PanelSettings::PanelSettings(const QString& iniPath)
@@ -34,5 +35,12 @@ void PanelSettings::WriteChannelSelection(int selection) { WriteText(kChannelKey
 int PanelSettings::ReadLanguage() const { return std::atoi(ReadText(kLanguageKey).toLatin1().constData()); }
 
 void PanelSettings::WriteLanguage(int language) { WriteText(kLanguageKey, language); }
+
+bool PanelSettings::ReadBandCurves() const { return settings_->value(kBandCurvesKey).toString() == QLatin1String("1"); }
+
+void PanelSettings::WriteBandCurves(bool shown) {
+  settings_->setValue(kBandCurvesKey, QLatin1String(shown ? "1" : "0"));
+  settings_->sync();
+}
 
 }  // namespace km730s

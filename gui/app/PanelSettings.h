@@ -23,6 +23,11 @@ class PanelSettings {
 
   QString ReadText(const QString& key) const;
 
+  // The per-band curves of the View menu, in a section of our own ("View");
+  // off when missing.
+  bool ReadBandCurves() const;
+  void WriteBandCurves(bool shown);
+
  private:
   void WriteText(const QString& key, int value);
 

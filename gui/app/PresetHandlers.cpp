@@ -52,31 +52,37 @@ void CPanelDlg::ShowPreset(int slot) {
 
 void CPanelDlg::SelectPreset(int slot) {
   if (!IsSlot(slot)) return;
+  BeginStep(EditAction::kSlot, slot);
   shownPreset_ = slot;
   SetCurrentPreset(model_, slot);
   ApplyPreset(slot);
   SetSlotSwitches(slot);  // Bypass is released, its saved gains kept
   SendAllBands();
+  EndStep();
 }
 
 void CPanelDlg::ResetPreset() {
   const int slot = shownPreset_;
+  BeginStep(EditAction::kReset, slot);
   ResetPresetBands(model_, slot);
   SendAllBands();
   Recompute(slot);
   SetGraphPointsFromModel();
   graph_->RefreshPoints();
   ApplyPreset(slot);
+  EndStep();
 }
 
 void CPanelDlg::ToggleBypass() {
   const int slot = shownPreset_;
+  BeginStep(bypass_->GetCheck() != 0 ? EditAction::kBypassOff : EditAction::kBypassOn, slot);
   bypass_->SetCheck(ToggleBypassGains(model_, slot, bypass_->GetCheck() != 0) ? 1 : 0);
   Recompute(slot);
   SetGraphPointsFromModel();
   graph_->RefreshPoints();
   ApplyPreset(slot);
   SendAllBands();
+  EndStep();
 }
 
 void CPanelDlg::ToggleClearEq() {
@@ -87,9 +93,11 @@ void CPanelDlg::ToggleClearEq() {
 
 void CPanelDlg::ToggleFbk() {
   const bool on = fbk_->GetCheck() == 0;
+  BeginStep(EditAction::kFbk, 0);
   SetFeedback(model_, on);
   fbk_->SetCheck(on ? 1 : 0);
   Send(FeedbackSequence(model_));
+  EndStep();
 }
 
 void CPanelDlg::SetEditingEnabled(bool enabled) {
@@ -105,6 +113,7 @@ void CPanelDlg::SetEditingEnabled(bool enabled) {
   reset_->setEnabled(enabled);
   graph_->SetLocked(!enabled);
   graph_->update();
+  UpdateEditActions();  // undo of band steps is locked with them
 }
 
 void CPanelDlg::SelectChannel(int selection) {

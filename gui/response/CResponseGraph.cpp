@@ -60,6 +60,14 @@ void CResponseGraph::SetXValue(int index, double value) {
   xValues_[index] = value;
 }
 
+void CResponseGraph::SetBandCurvesShown(bool shown) {
+  if (shown == bandCurvesShown_) return;
+  bandCurvesShown_ = shown;
+  update();
+}
+
+bool CResponseGraph::IsDragging() const { return dragTool_ && dragTool_->ButtonDown() && dragTool_->MarkerHit(); }
+
 void CResponseGraph::RefreshPoints() {
   const PlotRect plot = plotRect();
   for (GraphMarker& marker : markers_) {
@@ -191,6 +199,7 @@ void CResponseGraph::PaintChart(QPainter& painter) {
   const PlotRect plot = plotRect();
   painter.fillRect(rect(), kChartBackground);
   PaintGrid(painter, BuildGrid(plot, yMin_, yMax_));
+  if (bandCurvesShown_) PaintBandCurves(painter, plot);
   PaintMarkers(painter);
   PaintCurve(painter, plot);
 }
@@ -209,19 +218,36 @@ void CResponseGraph::PaintMarkers(QPainter& painter) const {
   painter.setBrush(Qt::NoBrush);
 }
 
-void CResponseGraph::PaintCurve(QPainter& painter, const PlotRect& plot) const {
+QPolygonF CResponseGraph::CurvePolygon(const PlotRect& plot, const Curve& values) const {
   QPolygonF points;
   points.reserve(static_cast<qsizetype>(kGridSize));
   for (std::size_t i = 0; i < kGridSize; ++i) {
     const double f = xValues_[i];
     if (f < kGraphMinFreq || f > kGraphMaxFreq) continue;
-    const double v = series_[0][i] + series_[1][i] + series_[2][i];
-    points.append(QPointF(FreqToX(plot, f), ValueToY(plot, v, yMin_, yMax_)));
+    points.append(QPointF(FreqToX(plot, f), ValueToY(plot, values[i], yMin_, yMax_)));
   }
+  return points;
+}
+
+void CResponseGraph::PaintCurve(QPainter& painter, const PlotRect& plot) const {
+  Curve sum;
+  for (std::size_t i = 0; i < kGridSize; ++i) sum[i] = series_[0][i] + series_[1][i] + series_[2][i];
+  const QPolygonF points = CurvePolygon(plot, sum);
   if (points.size() < 2) return;
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setPen(QPen(kCurveColour, 2.0, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
   painter.drawPolyline(points);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+void CResponseGraph::PaintBandCurves(QPainter& painter, const PlotRect& plot) const {
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  for (int b = 0; b < kEditableBands; ++b) {
+    const QPolygonF points = CurvePolygon(plot, bandCurves_[b]);
+    if (points.size() < 2) continue;
+    painter.setPen(QPen(BandCurveColour(b), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    painter.drawPolyline(points);
+  }
   painter.setRenderHint(QPainter::Antialiasing, false);
 }
 

@@ -3,6 +3,7 @@
 // draggable band markers) and, in picture mode, a clickable slot image.
 #include <QPixmap>
 #include <QPointer>
+#include <QPolygonF>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -22,6 +23,7 @@ class CResponseGraph : public QWidget, private GraphDragTool::Sink {
   static constexpr int kMaxPoints = 15;
   static constexpr int kSeriesCount = 3;
   using PointArray = std::array<double, kMaxPoints>;
+  using BandCurves = std::array<Curve, kEditableBands>;
 
   explicit CResponseGraph(QWidget* parent = nullptr);
   ~CResponseGraph() override;
@@ -42,6 +44,15 @@ class CResponseGraph : public QWidget, private GraphDragTool::Sink {
   void SetSeriesValue(int series, int index, double value);
   void ClearSeries(int series);
   void SetXValue(int index, double value);
+
+  // Each band's own response, drawn thin under the summed curve while shown
+  // (off by default).
+  void SetBandCurves(const BandCurves& curves) { bandCurves_ = curves; }
+  void SetBandCurvesShown(bool shown);
+  bool BandCurvesShown() const { return bandCurvesShown_; }
+
+  // Between the press on a marker and its release.
+  bool IsDragging() const;
 
   // Band changes are emitted as graphNotify() only while a target is set.
   void SetNotifyTarget(QObject* target) { notifyTarget_ = target; }
@@ -95,6 +106,8 @@ class CResponseGraph : public QWidget, private GraphDragTool::Sink {
   void PaintChart(QPainter& painter);
   void PaintMarkers(QPainter& painter) const;
   void PaintCurve(QPainter& painter, const PlotRect& plot) const;
+  void PaintBandCurves(QPainter& painter, const PlotRect& plot) const;
+  QPolygonF CurvePolygon(const PlotRect& plot, const Curve& values) const;
   void HandleArrow(int dx, int dy);
 
   Mode mode_ = Mode::kChart;
@@ -103,6 +116,8 @@ class CResponseGraph : public QWidget, private GraphDragTool::Sink {
   double yMin_ = 0.0;
   double yMax_ = 100.0;
   std::array<Curve, kSeriesCount> series_{};
+  BandCurves bandCurves_{};
+  bool bandCurvesShown_ = false;
   Curve xValues_{};
   PointArray pointGain_{};
   PointArray pointFreq_{};

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPen>
 #include <QString>
+#include <iterator>
 #include "controls/PanelFonts.h"
 
 namespace km730s {
@@ -29,6 +30,13 @@ void PaintLabel(QPainter& painter, const QFontMetrics& metrics, const GridLabel&
 }
 
 }  // namespace
+
+QColor BandCurveColour(int band) {
+  static const QColor kColours[] = {{239, 83, 80},  {255, 167, 38}, {212, 225, 87}, {102, 187, 106},
+                                    {66, 165, 245}, {126, 87, 194}, {236, 64, 122}};
+  constexpr int kCount = static_cast<int>(std::size(kColours));
+  return kColours[((band % kCount) + kCount) % kCount];
+}
 
 const QFont& LabelFont() {
   static const QFont font = MakeLabelFont();

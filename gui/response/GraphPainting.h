@@ -17,6 +17,10 @@ inline const QColor kMarkerPenColour{0, 0, 0};
 inline const QColor kMarkerSelectedColour{255, 0, 0};
 inline const QColor kMarkerFill{255, 255, 255};
 
+// The colour of band b's own curve (b = 0..6), one apart from each other and
+// from the summed curve.
+QColor BandCurveColour(int band);
+
 // "Arial Black" sized to a 12 px cell (ascent + descent), whatever face Qt falls back to.
 const QFont& LabelFont();
 

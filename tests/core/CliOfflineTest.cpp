@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "CtlProcess.h"
 #include "FifoRescue.h"
 #include "StateShape.h"
 #include "TempDir.h"
@@ -17,37 +18,14 @@
 namespace km730s {
 namespace {
 
+using testing::Ctl;
+using testing::CtlResult;
 using testing::FifoRescue;
 using testing::MakeFifo;
 using testing::ParseJson;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-struct CtlResult {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-CtlResult Ctl(const std::vector<std::string>& args) {
-  TempDir dir;
-  std::string command = Quote(KM730S_CTL_PATH);
-  for (const std::string& a : args) command += " " + Quote(a);
-  command += " >" + Quote(dir.File("out")) + " 2>" + Quote(dir.File("err")) + " </dev/null";
-  const int status = std::system(command.c_str());
-  CtlResult run;
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  const auto out = ReadBytes(dir.File("out")), err = ReadBytes(dir.File("err"));
-  run.out.assign(out.begin(), out.end());
-  run.err.assign(err.begin(), err.end());
-  return run;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -63,6 +63,20 @@ TEST(DiscoveryCli, DiscoverListsEachReceiverOnceAsJson) {
   EXPECT_NE(out.text.find("\"name\":\"" + chinese + "\""), std::string::npos) << out.text;
 }
 
+// A receiver's text never reaches the terminal raw.
+TEST(DiscoveryCli, DiscoverEscapesControlCharactersInTheTable) {
+  SimulatorOptions hostile;
+  hostile.model =
+      "\x1b[2J\x07"
+      "ab";
+  auto sim = StartSim("127.0.34.2", hostile);
+  const Output out = Ctl("--local 127.0.34.1 discover --seconds 0.3");
+  EXPECT_EQ(out.code, 0) << out.text;
+  EXPECT_NE(out.text.find("\\x1b[2J\\x07ab"), std::string::npos) << out.text;
+  EXPECT_EQ(out.text.find('\x1b'), std::string::npos);
+  EXPECT_EQ(out.text.find('\x07'), std::string::npos);
+}
+
 TEST(DiscoveryCli, DiscoverWithNobodyThereFails) {
   const Output out = Ctl("--local 127.0.29.1 discover --seconds 0");
   EXPECT_EQ(out.code, 1) << out.text;

@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -38,14 +38,13 @@ struct Transfer {
 // Writes the image to a file, runs the transfer from 127.0.32.(host+100) to a
 // simulator on 127.0.32.host and returns what both sides saw.
 Transfer RunTransfer(uint8_t host, const std::vector<uint8_t>& image, SimulatorOptions o = {},
-                     const std::atomic<bool>* cancel = nullptr,
-                     const std::function<void(uint32_t)>& onBlock = {}) {
+                     const std::atomic<bool>* cancel = nullptr, const std::function<void(uint32_t)>& onBlock = {}) {
   const auto dir = std::filesystem::temp_directory_path();
   const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(host);
   const auto file = dir / ("km730s-image-" + tag + ".bin");
   const auto out = dir / ("km730s-received-" + tag + ".bin");
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                              static_cast<std::streamsize>(image.size()));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   o.address = "127.0.32." + std::to_string(host);
   o.port = kPort;
   o.imageOut = out.string();
@@ -122,6 +121,39 @@ TEST(FirmwareTransfer, CancelStopsTheTransfer) {
   EXPECT_EQ(t.result.reason, "cancelled");
   EXPECT_FALSE(t.received);
   EXPECT_EQ(t.progress.back(), std::make_pair(1u, 5u));
+}
+
+// A third host answering every step at 20 a second: the update listens to the
+// receiver it updates alone, so neither a silent nor a refusing one passes.
+void ExpectThirdHostIgnored(uint8_t host, SimulatorOptions o, const std::string& reasonPart) {
+  UdpSocket third;
+  ASSERT_TRUE(third.Open({127, 0, 32, static_cast<uint8_t>(host + 50)}, kPort));
+  const Endpoint panel{{127, 0, 32, static_cast<uint8_t>(host + 100)}, kPort};
+  std::atomic<bool> stop{false};
+  std::thread spoofer([&] {
+    while (!stop) {
+      for (const char* reply : {"%S,01,", "%Y,01,", "%U,01,8,"}) third.SendTo(panel, reply);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  const Transfer t = RunTransfer(host, Image(1500, host), o);
+  stop = true;
+  spoofer.join();
+  EXPECT_FALSE(t.result.ok);
+  EXPECT_EQ(t.result.message, "update fail");
+  EXPECT_NE(t.result.reason.find(reasonPart), std::string::npos) << t.result.reason;
+}
+
+TEST(FirmwareTransfer, ThirdHostCannotPassASilentReceiver) {
+  SimulatorOptions o;
+  o.silent = true;
+  ExpectThirdHostIgnored(20, o, "no start reply");
+}
+
+TEST(FirmwareTransfer, ThirdHostCannotOverruleARefusal) {
+  SimulatorOptions o;
+  o.corruptBlock = 1;
+  ExpectThirdHostIgnored(21, o, "refused the image: %U,01,07,");
 }
 
 // End replies against a hand-made receiver: only a reply holding "%U" is

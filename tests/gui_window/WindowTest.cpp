@@ -145,8 +145,10 @@ void WindowTest::startupWithoutProfile() {
   QCOMPARE(w.graph()->pointFreq()[6], 5000.0);
   for (double v : w.shownCurve()) QCOMPARE(v, 0.0);
 
-  // The menu: System with its seven commands, Help with About.
-  const QStringList expected = {"Connect ", "Disconnect", "Update Device", "OpenFile", "SaveFile", "中文", "Exit"};
+  // The menu: System with its seven commands and the equalizer import and
+  // export beside the files, Help with About.
+  const QStringList expected = {"Connect ", "Disconnect", "Update Device", "OpenFile", "SaveFile",
+                                "Import equalizer...", "Export equalizer...", "中文", "Exit"};
   QStringList texts;
   for (QAction* action : w.systemMenu()->actions()) texts << action->text();
   QCOMPARE(texts, expected);

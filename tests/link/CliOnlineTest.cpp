@@ -148,6 +148,29 @@ TEST(CliOnline, MonitorPrintsLevelLines) {
   EXPECT_EQ(rig.sim->Received().back().text, "%K,01,00,5661#");
 }
 
+TEST(CliOnline, StatusSetBandAndMonitorCompleteOverALossyLink) {
+  // Three in ten datagrams to the receiver are lost: a lost preset request is
+  // asked again. A fresh simulator for each command draws its losses in the
+  // same order every run.
+  for (uint32_t seed : {3u, 4u, 5u}) {
+    SimulatorOptions options;
+    options.lossProbability = 0.3;
+    options.seed = seed;
+    const uint16_t port = static_cast<uint16_t>(42811 + 3 * (seed - 3));
+    CliRig statusRig(port, options);
+    const CtlRun status = statusRig.Ctl({"status"}, "20");
+    EXPECT_EQ(status.code, 0) << seed;
+    EXPECT_NE(status.out.find("channel B:"), std::string::npos) << status.out;
+    CliRig bandRig(port + 1, options);
+    EXPECT_EQ(bandRig.Ctl({"set-band", "A", "2", "--freq", "2222"}, "20").code, 0) << seed;
+    EXPECT_EQ(bandRig.sim->State().banks[0].liveBands[1].frequency, 2222) << seed;
+    CliRig monitorRig(port + 2, options);
+    const CtlRun monitor = monitorRig.Ctl({"monitor", "--seconds", "2"}, "20");
+    EXPECT_EQ(monitor.code, 0) << seed;
+    EXPECT_NE(monitor.out.find('\n'), std::string::npos) << seed << ": no level line";
+  }
+}
+
 TEST(CliOnline, SaveThenLoadRoundTrips) {
   SimulatorOptions options;
   CliRig source(42806, options);
@@ -242,6 +265,23 @@ TEST(CliOnline, InterruptCleansUpAndExits130) {
   EXPECT_EQ(child->Wait(std::chrono::seconds{30}), 130);
   EXPECT_NE(rest.find("cancelled"), std::string::npos) << rest;
   EXPECT_EQ(rig.sim->Received().back().text, "%K,01,00,5661#");
+}
+
+// An update stopped by Ctrl+C says so, not that a block reply went missing.
+TEST(CliOnline, InterruptedUpdateIsCancelledNotFailed) {
+  CliRig rig(42813);
+  const std::string image = TempPath("image.bin");
+  std::ofstream(image, std::ios::binary) << std::string(20 * 256, 'k');
+  auto child = rig.StartJoined("update " + image);
+  child->CloseInput();
+  // Not a terminal: progress comes as whole lines, the first once the start is answered.
+  EXPECT_NE(child->ReadLine().find("blocks"), std::string::npos);
+  ::kill(child->Pid(), SIGINT);
+  const std::string rest = child->ReadAll();
+  EXPECT_EQ(child->Wait(std::chrono::seconds{30}), 130);
+  EXPECT_NE(rest.find("cancelled"), std::string::npos) << rest;
+  EXPECT_EQ(rest.find("no reply"), std::string::npos) << rest;
+  EXPECT_EQ(rest.find('\r'), std::string::npos) << rest;
 }
 
 TEST(CliOnline, UsageErrorsNameTheArgumentAndHelpIsPerCommand) {

@@ -138,12 +138,12 @@ struct Recorder {
 
 TEST(LinkHub, DiscoveryRepliesReachTheSinkAndStrangersNobody) {
   const uint16_t port = 43143;
+  Recorder session, sink, observed;  // outlive the hub that reports to them
   LinkHub hub;
   ASSERT_TRUE(hub.Open(kLocal, port));
   UdpSocket known, stranger;
   ASSERT_TRUE(known.Open(ReceiverAddress(0), port));
   ASSERT_TRUE(stranger.Open(ReceiverAddress(1), port));
-  Recorder session, sink, observed;
   ASSERT_TRUE(hub.Register({ReceiverAddress(0), port}, [&](const Datagram& d) { session.Add(d); }));
   hub.SetObserver([&](const DatagramEvent& e) {
     if (e.direction == DatagramDirection::kReceived) {
@@ -207,8 +207,8 @@ TEST(LinkHub, ASearchRunsOverTheSocketOfALiveSession) {
 }
 
 TEST(LinkHub, ASessionObserverSeesItsOwnTrafficInOrder) {
+  Recorder sent, received;  // outlive the sessions that report to them
   HubRig rig(43145, 2);
-  Recorder sent, received;
   rig.links[0]->SetObserver([&](const DatagramEvent& e) {
     (e.direction == DatagramDirection::kSent ? sent : received)
         .Add(Datagram{std::string(e.text), e.text.size(), e.peer});

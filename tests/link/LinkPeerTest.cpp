@@ -3,6 +3,10 @@
 // during an acknowledgement wait, address replies.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
+#include <thread>
+
 #include "LinkTestSupport.h"
 #include "ReplyText.h"
 #include "link/CommandSequences.h"
@@ -201,6 +205,47 @@ TEST(LinkWithPeer, BookkeepingGoesIntoTheRecord) {
   EXPECT_EQ(state.gain[1], 4);
   EXPECT_NE(state.lastStatusRequestTime.year, 0);
   EXPECT_NE(state.lastReportTime.year, 0);
+}
+
+TEST(LinkWithPeer, PresetsThatDidNotArriveAreAskedAgainThenReported) {
+  PeerRig rig(42709);
+  // Preset A3 is never answered, B5 only the second time, B7 only the fourth.
+  const auto dropped = [](int channel, int preset, int asked) {
+    return (channel == 1 && preset == 3) || (channel == 2 && preset == 5 && asked == 1) ||
+           (channel == 2 && preset == 7 && asked <= 3);
+  };
+  std::mutex mutex;
+  std::map<std::pair<int, int>, int> asked;
+  std::atomic<bool> stop{false};
+  std::thread responder([&] {
+    while (!stop) {
+      const auto d = rig.peer.Receive(50);
+      if (!d) continue;
+      if (d->data.rfind("%Z,", 0) == 0) rig.Send(StatusReplyText());
+      for (int channel = 1; channel <= kChannels; ++channel) {
+        for (int preset = 1; preset <= kSlots; ++preset) {
+          if (d->data != BuildPresetRequest(1, channel, preset)) continue;
+          std::lock_guard lock(mutex);
+          if (dropped(channel, preset, ++asked[{channel, preset}])) continue;
+          test::ReplyBody reply('Y', 106);
+          reply.Put(5, "0" + std::to_string(channel)).Put(8, preset == 10 ? "0A" : "0" + std::to_string(preset));
+          for (int b = 0; b < kBands; ++b) reply.Put(11 + 10 * b, "0BB8140F01");
+          rig.Send(reply.Message());
+        }
+      }
+    }
+  });
+  ASSERT_TRUE(rig.owner.WaitFor<link_event::PresetsMissing>());
+  stop = true;
+  responder.join();
+  EXPECT_EQ(std::get<link_event::PresetsMissing>(rig.owner.seen.back()).missing, (std::vector<PresetId>{{0, 2}}));
+  EXPECT_EQ(rig.owner.Count<link_event::Preset>(), 19);
+  EXPECT_EQ(rig.owner.model.Bank(1).Preset(6, 0).frequency, 3000);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ((asked[{1, 3}]), 4);  // the read-back and three rounds
+  EXPECT_EQ((asked[{2, 5}]), 2);
+  EXPECT_EQ((asked[{2, 7}]), 4);
+  EXPECT_EQ((asked[{1, 4}]), 1);
 }
 
 }  // namespace

@@ -155,6 +155,21 @@ TEST(Reconnect, AFailedFirstConnectIsTriedAgainAfterItsDialog) {
   EXPECT_EQ(rig.link.Session().state, SessionState::kOnline);
 }
 
+TEST(Reconnect, ALossDuringTheCountdownDoesNotPushItBack) {
+  LinkTuning tuning;
+  tuning.maxBandCopies = 3;
+  ReconnectRig rig(43155, true, tuning);
+  ASSERT_TRUE(rig.owner.WaitForReadBack());
+  ASSERT_TRUE(rig.link.WaitUntilSent(kGenerous));
+  rig.sim->Stop();
+  rig.Advance(5s);
+  ASSERT_EQ(rig.link.Session().nextAttemptIn, 1000ms);
+  // An edit sent meanwhile is abandoned: the attempt still comes after one second.
+  rig.link.Enqueue(BandCommand(rig.owner.model, 0, 0));
+  ASSERT_TRUE(rig.owner.WaitFor<link_event::LinkLost>());
+  EXPECT_EQ(rig.link.Session().nextAttemptIn, 1000ms);
+}
+
 TEST(Reconnect, OffByDefaultAndEndedByDisconnect) {
   ReconnectRig rig(43154, false);
   ASSERT_TRUE(rig.owner.WaitForReadBack());

@@ -87,7 +87,7 @@ TEST(Parsers, RejectShortBadFrameAndWrongLetter) {
   EXPECT_TRUE(ParsePresetReply(ReplyBody('Y', 106).Put(5, "01").Put(8, "01").Message()));
   EXPECT_TRUE(ParseLevelReport(ReplyBody('K', 4).Message()));
   EXPECT_TRUE(ParseStateNotice(ReplyBody('N', 10).Message()));
-  EXPECT_TRUE(ParseAddressReply(ReplyBody('L', 37).Message()));
+  EXPECT_TRUE(ParseAddressReply(ReplyBody('L', 37).Put(5, "127.000.000.001:39030").Message()));
   // A broken checksum, a missing end mark, another letter.
   std::string bad = StatusBody().Message();
   bad[bad.size() - 2] = bad[bad.size() - 2] == '0' ? '1' : '0';
@@ -148,6 +148,22 @@ TEST(AddressReply, Fields) {
   EXPECT_EQ(r->port, 40000);
   EXPECT_EQ(r->name, "KM-RX01");
   EXPECT_EQ(r->model, "KM-730S");
+}
+
+TEST(AddressReply, IsTakenWholeOrNotAtAll) {
+  struct Case {
+    const char* addressAndPort;
+    bool taken;
+  } cases[] = {
+      {"010.000.000.005:39030", true},  {"127.000.000.002:00001", true},  {"192.168.001.255:65535", true},
+      {"192.168.0x1.100:40000", false}, {"abc.def.ghi.jkl:40000", false}, {"192.168.001.256:40000", false},
+      {"192.168.001:100:40000", false}, {"               :40000", false}, {"010.000.000.005:abcde", false},
+      {"010.000.000.005:00000", false}, {"010.000.000.005:99999", false}, {"010.000.000.005: 4000", false},
+  };
+  for (const Case& c : cases) {
+    const auto r = ParseAddressReply(Framed(std::string("L,01,") + c.addressAndPort + ",NEWNAME,NEWMODL,"));
+    EXPECT_EQ(r.has_value(), c.taken) << c.addressAndPort;
+  }
 }
 
 TEST(Acknowledgement, LetterAndLengthOnly) {

@@ -18,15 +18,15 @@
 #include "eq/PresetFile.h"
 #include "link/Commands.h"
 #include "sim/Simulator.h"
+#include "tests/sim/SimChild.h"
 #include "tests/sim/TestPeer.h"
-
-extern char** environ;
 
 namespace km730s {
 namespace {
 
 using testing::Framed;
 using testing::Loopback;
+using testing::SimChild;
 using testing::TestPeer;
 using namespace std::chrono_literals;
 
@@ -219,68 +219,40 @@ TEST(SimStart, RefusesNonLoopbackAndTakenAddresses) {
   EXPECT_NE(why.find("127.0.12.12"), std::string::npos);
 }
 
-// km730s-sim as a child process: `input` becomes its standard input (`keep`,
-// the end the test holds, is closed in the child), its output is read by line.
-class SimChild {
- public:
-  SimChild(const std::vector<std::string>& options, int input, int keep) {
-    int fromChild[2];
-    if (::pipe(fromChild) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input, 0);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    posix_spawn_file_actions_addclose(&actions, keep);
-    posix_spawn_file_actions_addclose(&actions, fromChild[0]);
-    std::vector<std::string> args{KM730S_SIM_PATH};
-    args.insert(args.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, KM730S_SIM_PATH, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(input);
-    ::close(fromChild[1]);
-    out_ = ::fdopen(fromChild[0], "r");
-  }
-  ~SimChild() {
-    if (pid_ > 0 && !Exited(std::chrono::milliseconds(0))) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (out_) std::fclose(out_);
-  }
-  pid_t Pid() const { return pid_; }
-  // One line of its output with the newline; empty at the end.
-  std::string ReadLine() {
-    char line[256] = {};
-    return out_ && std::fgets(line, sizeof line, out_) ? line : "";
-  }
-  // Whether it ended within the timeout; its wait status then in `status`.
-  bool Exited(std::chrono::milliseconds timeout, int* status = nullptr) {
-    if (ended_) return true;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    int s = 0;
-    for (;;) {
-      if (::waitpid(pid_, &s, WNOHANG) == pid_) break;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ended_ = true;
-    status_ = s;
-    if (status) *status = status_;
-    return true;
-  }
-
- private:
-  pid_t pid_ = -1;
-  FILE* out_ = nullptr;
-  bool ended_ = false;
-  int status_ = 0;
-};
-
 // The program itself: the ready line, front-panel lines on standard input,
 // and quit.
+// The program's command line: --help and --version answer at once, a bad
+// option or value ends with exit 2 and one line that names it.
+TEST(SimProgram, CommandLineAnswersAndRefusesWithoutStarting) {
+  struct Case {
+    const char* args;
+    int code;
+    const char* says;
+  } const cases[] = {
+      {"--version", 0, "km730s-sim "},
+      {"--help", 0, "--fail-block"},
+      {"--port 0", 2, "--port: takes a whole number from 1 to 65535, not \"0\""},
+      {"--port=70000", 2, "--port"},
+      {"--loss 2", 2, "--loss: takes a probability from 0 to 1"},
+      {"--ack-every x", 2, "--ack-every"},
+      {"--bogus", 2, "--bogus"},
+  };
+  for (const Case& c : cases) {
+    const std::string command = std::string(KM730S_SIM_PATH) + " " + c.args + " 2>&1 </dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.code) << c.args;
+    EXPECT_NE(text.find(c.says), std::string::npos) << c.args << ": " << text;
+    if (c.code == 2) {
+      EXPECT_EQ(text.find('\n'), text.size() - 1) << c.args << ": " << text;
+    }
+  }
+}
+
 TEST(SimProgram, ReadsFrontPanelLinesFromStandardInput) {
   int toChild[2];
   ASSERT_EQ(::pipe(toChild), 0);
