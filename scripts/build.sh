@@ -12,4 +12,4 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
 elif [ "${#extra[@]}" -gt 0 ]; then
   cmake "$build_dir" "${extra[@]}"
 fi
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "$(bash scripts/build-jobs.sh)"

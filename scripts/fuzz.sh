@@ -24,7 +24,7 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   CC="$cc" CXX="$cxx" cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKM730S_BUILD_FUZZ=ON >/dev/null
 fi
-cmake --build "$build_dir" --parallel "$(nproc)" --target km730s_fuzz
+cmake --build "$build_dir" --parallel "$(bash scripts/build-jobs.sh)" --target km730s_fuzz
 
 # Each finding stops its run with a report; nothing is meant to be recovered from.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1}"

@@ -41,7 +41,7 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     "${options[@]}" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="${flags%% -fno*}" \
     -DCMAKE_SHARED_LINKER_FLAGS="${flags%% -fno*}" >/dev/null
 fi
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "$(bash scripts/build-jobs.sh)"
 
 rm -rf "$reports"
 mkdir -p "$reports"

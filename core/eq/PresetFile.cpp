@@ -300,9 +300,9 @@ bool SaveFile(const EqModel& model, const std::string& path, std::string* error)
     SetError(error, Failure(path, what, errno));
     return false;
   }
+  // Linking needs /proc (or the right to read any file); without, the named way.
   if (!LinkInPlace(file.get(), folder.get(), *target)) {
-    SetError(error, Failure(path, "putting the new file in place failed", errno));
-    return false;
+    return SaveThroughNamedTemporary(folder.get(), *target, image, error, path);
   }
   ::fsync(folder.get());  // the new name survives a crash too; some file systems refuse this, harmlessly
   return true;

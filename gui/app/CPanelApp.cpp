@@ -32,6 +32,10 @@ bool CPanelApp::InitInstance() {
     return false;
   }
   options_ = *parsed;
+  if (const QString problem = PanelSettings::ProfileProblem(options_.settingsFile); !problem.isEmpty()) {
+    std::fprintf(stderr, "km730s-panel: %s\n", problem.toLocal8Bit().constData());
+    return false;
+  }
   if (options_.local) SetLocalAddressOverride(options_.local);
   if (options_.demo) {
     demo_ = std::make_unique<DemoReceiver>();

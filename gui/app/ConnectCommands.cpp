@@ -6,6 +6,7 @@
 
 #include "app/CAddressEdit.h"
 #include "app/CPanelDlg.h"
+#include "app/PanelSettings.h"
 #include "controls/CSkinButton.h"
 #include "link/Frame.h"
 #include "search/CSearchDlg.h"
@@ -63,6 +64,7 @@ void CPanelDlg::OnConnect() {
   setup.language = language_;
   setup.port = linkPort_;
   setup.hooks = hooks_;
+  setup.makerUrl = CSearchDlg::MakerUrl(settings_.Store());
   CSearchDlg dialog(setup, this);
   if (options_.searchOnOpen) QTimer::singleShot(0, &dialog, &CSearchDlg::OnSearch);
   const int code = RunModal(hooks_, dialog);

@@ -1,7 +1,6 @@
 // "OpenFile" and "SaveFile" of the System menu.
-#include <QFileInfo>
-
 #include "app/CPanelDlg.h"
+#include "app/LocalFileName.h"
 #include "eq/PresetFile.h"
 #include "link/CommandSequences.h"
 
@@ -13,7 +12,7 @@ void CPanelDlg::OnSaveFile() {
   // The file holds the link's bookkeeping as it is now.
   if (link_) link_->FillLinkState(model_.link);
   std::string error;
-  if (!SaveFile(model_, QFileInfo(path).absoluteFilePath().toStdString(), &error)) {
+  if (!SaveFile(model_, LocalFileName(path), &error)) {
     hooks_.message(this, windowTitle(), QString::fromStdString(error));
   }
 }
@@ -24,11 +23,13 @@ void CPanelDlg::OnOpenFile() {
   if (link_) link_->FillLinkState(model_.link);
   BeginStep(EditAction::kOpenFile, 0);
   std::string error;
-  if (!OpenFile(model_, QFileInfo(path).absoluteFilePath().toStdString(), &error)) {
+  if (!OpenFile(model_, LocalFileName(path), &error)) {
     EndStep();  // kept only if the file changed something before it failed
     hooks_.message(this, windowTitle(), QString::fromStdString(error));
     return;
   }
+  // A damaged file's values would otherwise reach the controls and the receiver.
+  ClampToFieldRanges(model_);
   ShowPreset(SlotToShowAfterOpen(model_));
   ApplyPreset(shownPreset_);
   SetChannelControlsFromModel();

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 
 #include "app/CPanelDlg.h"
 #include "app/PanelSettings.h"
@@ -9,6 +10,24 @@
 #include "controls/CTipLabel.h"
 
 namespace km730s {
+
+namespace {
+
+// Chinese titles stand a pixel taller than English ones, so the bar takes the
+// height of the taller set: then nothing below it moves on a language switch.
+void FixMenuBarHeight(QMenuBar* bar, QMenu* system, QMenu* help, Language shown) {
+  int tallest = 0;
+  for (Language language : {Language::kEnglish, Language::kChinese}) {
+    system->setTitle(SystemMenuTitle(language));
+    help->setTitle(HelpMenuTitle(language));
+    tallest = std::max(tallest, bar->sizeHint().height());
+  }
+  system->setTitle(SystemMenuTitle(shown));
+  help->setTitle(HelpMenuTitle(shown));
+  bar->setFixedHeight(tallest);
+}
+
+}  // namespace
 
 void CPanelDlg::CreateMenus() {
   systemMenu_ = menuBar()->addMenu(SystemMenuTitle(language_));
@@ -29,6 +48,7 @@ void CPanelDlg::CreateMenus() {
       {kMenuAbout, &CPanelDlg::ShowAbout},
   };
   for (const auto& h : handlers) connect(actions_[h.command], &QAction::triggered, this, h.handler);
+  FixMenuBarHeight(menuBar(), systemMenu_, helpMenu_, language_);
 }
 
 void CPanelDlg::ApplyLanguage(Language language) {

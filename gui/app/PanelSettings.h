@@ -1,7 +1,8 @@
 #pragma once
 // The panel's profile: section "U_FONT_SECTION" with the channel view
 // ("strcontroltype") and the interface language ("strcurrentMenu"), both
-// decimal text. Stored in an ini file when one is given, else per user.
+// decimal text, and the search dialog's maker link ("Links/makerUrl"). Stored
+// in an ini file when one is given, else per user.
 #include <QSettings>
 #include <QString>
 #include <memory>
@@ -12,6 +13,14 @@ class PanelSettings {
  public:
   // Empty path: the platform's per-user store.
   explicit PanelSettings(const QString& iniPath = {});
+
+  // Why the profile cannot be used, or empty. Reading a FIFO or a device would
+  // wait for ever, so a profile file that exists and is not a regular file is
+  // refused before it is read.
+  static QString ProfileProblem(const QString& iniPath = {});
+
+  // The whole profile, for readers of other groups (the maker link).
+  const QSettings& Store() const { return *settings_; }
 
   // The stored channel view, 1 when missing or outside 1..3.
   int ReadChannelSelection() const;

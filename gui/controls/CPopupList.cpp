@@ -165,18 +165,18 @@ void CPopupList::ShowAt(const QRect& screenRect) {
 
 void CPopupList::HidePopup() {
   shown_ = false;
+  // Hot tracking moved the selection; without a choice it is the caption's item again.
+  list_->SetCurSel(owner_->CaptionIndex());
   if (isVisible()) hide();
 }
 
 void CPopupList::OnSelectionChosen() {
-  HidePopup();
+  const int chosen = list_->GetCurSel();
   // A choice counts only while the pointer is over the popup; a key pressed
   // with the pointer elsewhere abandons the change.
-  if (geometry().contains(QCursor::pos())) {
-    owner_->OnPopupChoice(list_->GetCurSel());
-  } else {
-    list_->SetCurSel(list_->confirmedIndex());
-  }
+  const bool over = geometry().contains(QCursor::pos());
+  HidePopup();
+  if (over) owner_->OnPopupChoice(chosen);
 }
 
 void CPopupList::resizeEvent(QResizeEvent*) { list_->setGeometry(rect()); }
@@ -195,6 +195,7 @@ void CPopupList::mousePressEvent(QMouseEvent* event) {
 
 void CPopupList::hideEvent(QHideEvent* event) {
   shown_ = false;
+  if (list_) list_->SetCurSel(owner_->CaptionIndex());
   QWidget::hideEvent(event);
 }
 

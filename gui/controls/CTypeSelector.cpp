@@ -34,7 +34,11 @@ CTypeSelector::CTypeSelector(QWidget* parent) : QAbstractButton(parent) {
   setCursor(Qt::PointingHandCursor);
 }
 
-CTypeSelector::~CTypeSelector() = default;
+// The popup goes while the selector is whole: closing it reads the caption's item.
+CTypeSelector::~CTypeSelector() {
+  delete popup_;
+  popup_ = nullptr;
+}
 
 void CTypeSelector::SetBitmaps(int normal, int hover) {
   normalImage_ = normal;
@@ -70,7 +74,8 @@ void CTypeSelector::SetCurSel(int index) {
   }
   if (!popup_) return;
   popup_->list()->SetCurSel(index);
-  const QString caption = popup_->list()->Text(popup_->list()->GetCurSel());
+  captionIndex_ = popup_->list()->GetCurSel();
+  const QString caption = popup_->list()->Text(captionIndex_);
   if (caption == text()) return;
   setText(caption);
   repaint();
@@ -107,7 +112,8 @@ void CTypeSelector::mouseDoubleClickEvent(QMouseEvent* event) { event->accept();
 void CTypeSelector::OpenPopup() {
   if (!popup_) return;
   const QRect bar(mapToGlobal(QPoint(0, 0)), size());
-  const CPopupListBox* items = popup_->list();
+  CPopupListBox* items = popup_->list();
+  items->SetCurSel(captionIndex_);
   popupRect_ = PopupPlacement(bar, popupWidth_, items->count(), items->itemHeight(), kMaxPopupHeight);
   popup_->ShowAt(popupRect_);
 }
@@ -144,6 +150,8 @@ void CTypeSelector::wheelEvent(QWheelEvent* event) {
 }
 
 void CTypeSelector::OnPopupChoice(int index) {
+  captionIndex_ = index;
+  popup_->list()->SetCurSel(index);
   setText(popup_->list()->Text(index));
   // The bar stays lit until the pointer leaves it or it loses the focus.
   hovering_ = true;

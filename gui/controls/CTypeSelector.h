@@ -50,6 +50,9 @@ class CTypeSelector : public QAbstractButton {
   // Selects and shows an item without notifying. Safe from any thread.
   void SetCurSel(int index);
   int GetCurSel() const;
+  // The item the caption shows (-1 before the first): the list opens on it and
+  // returns to it when it closes without a choice.
+  int CaptionIndex() const { return captionIndex_; }
 
   int notifyId() const { return notifyId_; }
   CPopupList* popup() const { return popup_; }
@@ -90,6 +93,7 @@ class CTypeSelector : public QAbstractButton {
   int popupWidth_ = 0;
   QWidget* ownerDialog_ = nullptr;
   int notifyId_ = 0;
+  int captionIndex_ = -1;
   QRect popupRect_;
   SelectorWheel wheel_;
 };

@@ -112,6 +112,8 @@ bool CResponseGraph::event(QEvent* event) {
 void CResponseGraph::mousePressEvent(QMouseEvent* event) {
   event->accept();
   if (event->button() != Qt::LeftButton || locked_) return;
+  // A double click acts as one click: its second press (and so its release) does nothing.
+  if (doubleClick_.IsSecondPress(*event)) return;
   setFocus(Qt::MouseFocusReason);
   if (mode_ == Mode::kPicture) {
     emit clickedId(controlId_);
@@ -136,6 +138,8 @@ void CResponseGraph::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || mode_ != Mode::kChart || !dragTool_) return;
   dragTool_->Release(ToPixel(event));
 }
+
+void CResponseGraph::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
 
 void CResponseGraph::keyPressEvent(QKeyEvent* event) {
   event->accept();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "controls/DoubleClickFilter.h"
 #include "response/FilterMath.h"
 #include "response/GraphDragTool.h"
 #include "response/GraphMapping.h"
@@ -91,6 +92,7 @@ class CResponseGraph : public QWidget, private GraphDragTool::Sink {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
@@ -127,6 +129,7 @@ class CResponseGraph : public QWidget, private GraphDragTool::Sink {
   bool locked_ = false;
   QPointer<QObject> notifyTarget_;
   std::unique_ptr<GraphDragTool> dragTool_;
+  DoubleClickFilter doubleClick_;
   bool firstPaintDone_ = false;
 };
 

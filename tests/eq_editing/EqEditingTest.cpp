@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -235,6 +236,7 @@ TEST(EqEditing, Texts) {
   EXPECT_EQ(ChannelGainLabel(30), "Gain -30 dB");
   EXPECT_EQ(ChannelGainLabel(12), "Gain -12 dB");
   EXPECT_EQ(ChannelGainLabel(0), "Gain 0 dB");
+  EXPECT_EQ(ChannelGainLabel(INT32_MIN), "Gain 2147483648 dB");  // a damaged file's, negated without overflow
   const std::pair<const char*, int> selections[] = {{"", 1},   {"1", 1}, {"2", 2}, {"3", 3},  {"3abc", 3},
                                                     {" 2", 2}, {"0", 1}, {"4", 1}, {"-2", 1}, {"x", 1}};
   for (const auto& [text, want] : selections) EXPECT_EQ(ChannelSelectionFromText(text), want) << text;

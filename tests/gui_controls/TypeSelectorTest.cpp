@@ -194,6 +194,46 @@ class TypeSelectorTest : public QObject {
     QCOMPARE(f.list()->confirmedIndex(), 0);
   }
 
+  // After the window shows HSHF, the list opens on HSHF and, left without a
+  // choice however it closes, goes back to it: the wheel then steps from HSHF.
+  void listKeepsToTheCaptionsItem_data() {
+    QTest::addColumn<int>("leaving");
+    QTest::newRow("a key with the pointer outside") << 0;
+    QTest::newRow("a click on the bar") << 1;
+    QTest::newRow("the list losing the focus") << 2;
+  }
+  void listKeepsToTheCaptionsItem() {
+    QFETCH(int, leaving);
+    Fixture f(2);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QSignalSpy posted(f.selector, &CTypeSelector::typeChanged);
+    for (int round = 0; round < 2; ++round) {
+      QTest::mouseClick(f.selector, Qt::LeftButton, Qt::NoModifier, QPoint(30, 7));
+      QVERIFY(f.selector->IsPopupShown());
+      QCOMPARE(f.list()->GetCurSel(), 2);
+      Hover(f.list(), f.ItemCentre(0));  // hot tracking, no choice
+      QCOMPARE(f.list()->GetCurSel(), 0);
+      if (leaving == 0) {
+        QCursor::setPos(f.window.mapToGlobal(QPoint(250, 180)));
+        QTest::keyClick(f.list(), Qt::Key_Down);
+      } else if (leaving == 1) {
+        QTest::mouseClick(f.selector, Qt::LeftButton, Qt::NoModifier, QPoint(30, 7));
+      } else {
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QApplication::sendEvent(f.list(), &out);
+      }
+      QVERIFY(!f.selector->IsPopupShown());
+      QCOMPARE(f.selector->GetCurSel(), 2);
+      QCOMPARE(f.selector->text(), QString("HSHF"));
+    }
+    Drain();
+    QCOMPARE(posted.count(), 0);
+    Wheel(f.selector, -120);
+    Drain();
+    QCOMPARE(Values(posted), QList<int>{2});
+    QCOMPARE(f.selector->text(), QString("HSHF"));
+  }
+
   void barImageFollowsTheHover() {
     Fixture f;
     f.selector->setText(QString());

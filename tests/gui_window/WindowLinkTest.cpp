@@ -4,13 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "PanelTestSupport.h"
+#include "LinkedPanel.h"
 #include "controls/CFader.h"
-#include "controls/CSkinButton.h"
 #include "controls/CValueButton.h"
 #include "eq/PresetFile.h"
-#include "link/Commands.h"
-#include "sim/Simulator.h"
 
 using namespace km730s;
 using namespace km730s::panel_id;
@@ -19,106 +16,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // This program's own loopback addresses and port, apart from other tests.
-constexpr uint16_t kPort = 39261;
-const Ipv4 kLocal{127, 0, 62, 1};
-
-struct LinkedPanel {
-  int selection;
-  Simulator sim;
-  TestPanel panel;
-
-
-  LinkedPanel(int lastOctet, int selection)
-      : selection(selection),
-        sim(SimOptions(lastOctet)),
-        panel(Profile("strcontroltype", QString::number(selection)), PanelOptionsForTest()) {}
-
-  static PanelOptions PanelOptionsForTest() {
-    PanelOptions options;
-    options.local = kLocal;
-    options.port = kPort;
-    return options;
-  }
-
-  static SimulatorOptions SimOptions(int lastOctet) {
-    SimulatorOptions options;
-    options.address = "127.0.62." + std::to_string(lastOctet);
-    options.port = kPort;
-    options.noReports = true;
-    return options;
-  }
-
-  Ipv4 SimAddress() const { return sim.CurrentEndpoint().address; }
-
-  // Opens the window's link to the simulator and waits until the read-back of
-  // the connect has gone out.
-  bool Connect() {
-    std::string error;
-    if (!sim.Start(&error)) {
-      qWarning("simulator: %s", error.c_str());
-      return false;
-    }
-    if (!panel.window->OpenLink(SimAddress())) return false;
-    QDeadlineTimer deadline(15000);
-    while (!panel.window->IsConnected() && !deadline.hasExpired()) QTest::qWait(10);
-    while (panel.window->IsConnected() && !panel.window->link()->WaitUntilSent(0ms) && !deadline.hasExpired()) {
-      QTest::qWait(10);
-    }
-    // The read-back's second status reply puts the window on the receiver's
-    // view and lights the indicator; then take the profile's view back so the
-    // receiver reports it too, and let that go out.
-    auto* indicator = panel.window->ControlAs<CSkinButton>(1154);
-    while (!(indicator && indicator->GetCheck()) && !deadline.hasExpired()) QTest::qWait(10);
-    panel.window->SelectChannel(selection);
-    while (!panel.window->link()->WaitUntilSent(0ms) && !deadline.hasExpired()) QTest::qWait(10);
-    return panel.window->IsConnected() && !deadline.hasExpired();
-  }
-
-  // The next `count` commands (status requests aside) the simulator got after
-  // log position `from`, waiting for them.
-  std::vector<std::string> Commands(std::size_t from, std::size_t count) {
-    std::vector<std::string> texts;
-    QDeadlineTimer deadline(15000);
-    while (!deadline.hasExpired()) {
-      texts.clear();
-      for (const ReceivedMessage& m : sim.Received()) {
-        if (m.index >= from && !m.dropped && m.text.rfind("%Z,", 0) != 0) texts.push_back(m.text);
-      }
-      if (texts.size() >= count) break;
-      QTest::qWait(10);
-    }
-    return texts;
-  }
-};
-
-std::string Band(const EqModel& model, int channel, int band) {
-  const PresetBank& bank = model.Bank(channel);
-  return BuildBandCommand(kDeviceAddress, channel, band, bank.liveBands[band], bank.currentPreset);
-}
-
-std::string Feedback(const EqModel& model, int channel) {
-  return BuildFeedbackMode(kDeviceAddress, channel, model.link.feedback[channel], model.channelSelection);
-}
-
-std::string Gain(const EqModel& model, int channel) {
-  return BuildChannelGain(kDeviceAddress, channel, model.link.echoValue[channel], model.link.gain[channel]);
-}
-
-std::vector<std::string> BothChannels(const EqModel& model) {
-  std::vector<std::string> texts;
-  for (int b = 0; b < kBands; ++b) {
-    texts.push_back(Band(model, 0, b));
-    texts.push_back(Band(model, 1, b));
-  }
-  for (int c = 0; c < kChannels; ++c) texts.push_back(Feedback(model, c));
-  for (int c = 0; c < kChannels; ++c) texts.push_back(Gain(model, c));
-  return texts;
-}
-
-void Unlock(CPanelDlg& w, int slot) {
-  w.SelectPreset(slot);
-  w.ToggleClearEq();
-}
+const LinkPlace kPlace{{127, 0, 62, 1}, "127.0.62.", 39261};
 
 }  // namespace
 
@@ -126,7 +24,7 @@ class WindowLinkTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { SetLocalAddressOverride(kLocal); }
+  void initTestCase() { SetLocalAddressOverride(kPlace.local); }
   void editSendsTheBandOfEachAddressedChannel();
   void slotChoiceSendsTenBands();
   void linkingSendsItsSequenceBetweenReportSwitches();
@@ -137,7 +35,7 @@ class WindowLinkTest : public QObject {
 
 void WindowLinkTest::editSendsTheBandOfEachAddressedChannel() {
   for (int selection : {1, 3}) {
-    LinkedPanel lp(10 + selection, selection);
+    LinkedPanel lp(kPlace, 10 + selection, selection);
     QVERIFY(lp.Connect());
     CPanelDlg& w = *lp.panel.window;
     Unlock(w, 1);
@@ -157,7 +55,7 @@ void WindowLinkTest::editSendsTheBandOfEachAddressedChannel() {
 }
 
 void WindowLinkTest::slotChoiceSendsTenBands() {
-  LinkedPanel lp(20, 1);
+  LinkedPanel lp(kPlace, 20, 1);
   QVERIFY(lp.Connect());
   CPanelDlg& w = *lp.panel.window;
   const std::size_t from = lp.sim.ReceivedCount();
@@ -169,7 +67,7 @@ void WindowLinkTest::slotChoiceSendsTenBands() {
 }
 
 void WindowLinkTest::linkingSendsItsSequenceBetweenReportSwitches() {
-  LinkedPanel lp(30, 1);
+  LinkedPanel lp(kPlace, 30, 1);
   QVERIFY(lp.Connect());
   CPanelDlg& w = *lp.panel.window;
   w.model().link.gain = {6, 0};
@@ -183,7 +81,7 @@ void WindowLinkTest::linkingSendsItsSequenceBetweenReportSwitches() {
 }
 
 void WindowLinkTest::openedFileSendsEverything() {
-  LinkedPanel lp(40, 2);
+  LinkedPanel lp(kPlace, 40, 2);
   QVERIFY(lp.Connect());
   CPanelDlg& w = *lp.panel.window;
   EqModel other;
@@ -203,7 +101,7 @@ void WindowLinkTest::openedFileSendsEverything() {
 }
 
 void WindowLinkTest::channelGainAndFbk() {
-  LinkedPanel lp(50, 2);
+  LinkedPanel lp(kPlace, 50, 2);
   QVERIFY(lp.Connect());
   CPanelDlg& w = *lp.panel.window;
   const std::size_t from = lp.sim.ReceivedCount();
@@ -218,7 +116,7 @@ void WindowLinkTest::channelGainAndFbk() {
 }
 
 void WindowLinkTest::closeSwitchesReportsOff() {
-  LinkedPanel lp(60, 1);
+  LinkedPanel lp(kPlace, 60, 1);
   QVERIFY(lp.Connect());
   const std::size_t from = lp.sim.ReceivedCount();
   QSignalSpy finished(lp.panel.window.get(), &CPanelDlg::closeFinished);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <climits>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -12,6 +14,8 @@
 
 #include "ChildProcess.h"
 #include "eq/PresetFile.h"
+#include "link/CommandSequences.h"
+#include "link/Commands.h"
 #include "link/Replies.h"
 #include "sim/Simulator.h"
 
@@ -222,6 +226,34 @@ TEST(CliOnline, LoadShowsTheReportedPresetBeforeSending) {
   EXPECT_EQ(s.banks[0].liveBands[8].frequency, 9100);
   // The receiver's view is A (selection 1): B's bands go out as stored.
   EXPECT_EQ(s.banks[1].liveBands[0].frequency, file.Bank(1).liveBands[0].frequency);
+}
+
+// A damaged file's numbers are clamped before a load sends them: B's current
+// preset of 15 goes out as preset 10 (field "A", not "10"), an echo value of
+// 300 as 255 (not masked to 44), an INT32_MIN gain as 0.
+TEST(CliOnline, LoadClampsADamagedFile) {
+  EqModel file;
+  file.InitFactoryPresets();
+  file.SyncFromReference();
+  file.Bank(1).currentPreset = 15;
+  file.link.echoValue = {300, 0};
+  file.link.gain = {INT32_MIN, 0};
+  const std::string path = TempPath("damaged.dat");
+  ASSERT_TRUE(SaveFile(file, path));
+
+  CliRig rig(42814);
+  ASSERT_EQ(rig.Ctl({"load", path}).code, 0);
+  int bandsOfB = 0;
+  bool gainA = false;
+  for (const ReceivedMessage& m : rig.sim->Received()) {
+    if (m.text.rfind("%E,01,02,", 0) == 0) {
+      ++bandsOfB;
+      EXPECT_NE(m.text.find(",A,"), std::string::npos) << m.text;
+    }
+    gainA = gainA || m.text == BuildChannelGain(kDeviceAddress, 0, 255, 0);
+  }
+  EXPECT_EQ(bandsOfB, kBands);
+  EXPECT_TRUE(gainA);
 }
 
 // Global options after the command, --opt=value, and -v: every datagram on
