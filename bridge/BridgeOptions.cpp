@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "Version.h"
 #include "link/Frame.h"
 
 namespace km730s::bridge {
@@ -76,7 +77,7 @@ std::optional<int> ParseBridgeOptions(int argc, char** argv, BridgeOptions& opti
       "km730s-bridge: many KM730S receivers behind one JSON/WebSocket API, OSC control and a web dashboard.\n"
       "Use loopback addresses when testing; the defaults listen on 127.0.0.1 only.",
       "km730s-bridge"};
-  app.set_version_flag("--version", std::string("km730s-bridge ") + KM730S_VERSION);
+  app.set_version_flag("--version", std::string("km730s-bridge ") + kVersion);
   app.set_config("--config", "", "read these options from an INI/TOML file (receiver = [\"ADDR\", ...])");
   std::string local, http = "127.0.0.1:39080", osc = "127.0.0.1:39090";
   std::vector<std::string> receivers, allow;

@@ -1,6 +1,7 @@
 #include "ReceiverMirror.h"
 
 #include <boost/asio/post.hpp>
+#include <thread>
 #include <type_traits>
 
 #include "ReceiverJson.h"
@@ -41,6 +42,7 @@ bool ReceiverMirror::Add(const Endpoint& receiver) {
   std::weak_ptr<bool> alive = alive_;
   // Runs on the session's threads: the work is posted to the owner.
   SessionSink sink{[this, r, alive](LinkEvent event) {
+    if (const auto* level = std::get_if<link_event::Level>(&event)) return PostLevel(*r, *level, alive);
     asio::post(io_, [this, r, alive, event = std::move(event)] {
       if (alive.lock()) Apply(*r, event);
     });
@@ -49,6 +51,23 @@ bool ReceiverMirror::Add(const Endpoint& receiver) {
   receivers_.push_back(std::move(record));
   if (running_) r->session->Start();
   return true;
+}
+
+void ReceiverMirror::PostLevel(ReceiverRecord& r, const link_event::Level& level, const std::weak_ptr<bool>& alive) {
+  {
+    std::lock_guard lock(r.incomingMutex);
+    const bool posted = r.incomingLevel.has_value();
+    r.incomingLevel = level;
+    if (posted) return;
+  }
+  asio::post(io_, [this, &r, alive] {
+    std::optional<link_event::Level> latest;
+    {
+      std::lock_guard lock(r.incomingMutex);
+      latest.swap(r.incomingLevel);
+    }
+    if (latest && alive.lock()) Apply(r, *latest);
+  });
 }
 
 void ReceiverMirror::Start() {
@@ -61,10 +80,14 @@ void ReceiverMirror::Stop() {
   if (!running_) return;
   running_ = false;
   tick_.cancel();
+  // Each session waits its closing pause after the report switch: side by
+  // side, so stopping takes that pause once, not once per receiver.
+  std::vector<std::thread> closers;
   for (const auto& r : receivers_) {
-    r->session->Stop();
     r->levelTimer->cancel();
+    closers.emplace_back([session = r->session.get()] { session->Stop(); });
   }
+  for (std::thread& t : closers) t.join();
   alive_ = std::make_shared<bool>(true);
 }
 

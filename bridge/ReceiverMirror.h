@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,11 @@ struct ReceiverRecord {
   std::array<bool, kChannels * kSlots> presetSeen{};
   int presetsSeen = 0;
   std::unique_ptr<ReceiverSession> session;
+
+  // The newest level report not yet applied: reports coalesce here, so a busy
+  // owner thread has at most one level per receiver waiting for it.
+  std::mutex incomingMutex;
+  std::optional<link_event::Level> incomingLevel;
 
   struct Pending {
     int acksLeft = 0;
@@ -100,6 +106,7 @@ class ReceiverMirror {
 
  private:
   void Apply(ReceiverRecord& r, const LinkEvent& event);
+  void PostLevel(ReceiverRecord& r, const link_event::Level& level, const std::weak_ptr<bool>& alive);
   void SetPresence(ReceiverRecord& r, const SessionStatus& status);
   void OnLevel(ReceiverRecord& r);
   void PushLevel(ReceiverRecord& r);

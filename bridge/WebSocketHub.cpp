@@ -65,9 +65,14 @@ void WebSocketClient::PushLevel(const std::string& id, Text message) {
 
 void WebSocketClient::Drop() {
   if (dropped_) return;
+  hub_.CountDrop();
+  Close();
+}
+
+void WebSocketClient::Close() {
+  if (dropped_) return;
   dropped_ = true;
   open_ = false;
-  hub_.CountDrop();
   hub_.Leave(this);
   beast::error_code ignored;
   beast::get_lowest_layer(ws_).socket().close(ignored);
@@ -139,7 +144,7 @@ void WebSocketHub::OnPresence(const ReceiverRecord& r) { Broadcast(PresenceMessa
 void WebSocketHub::CloseAll() {
   const auto clients = clients_;
   for (const auto& [raw, weak] : clients) {
-    if (auto client = weak.lock()) client->Drop();
+    if (auto client = weak.lock()) client->Close();
   }
   clients_.clear();
 }

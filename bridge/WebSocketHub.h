@@ -31,7 +31,9 @@ class WebSocketClient : public std::enable_shared_from_this<WebSocketClient> {
   using Text = std::shared_ptr<const std::string>;
   void Push(Text message);
   void PushLevel(const std::string& id, Text message);
+  // A client that cannot keep up: counted, then closed.
   void Drop();
+  void Close();
 
  private:
   void OnAccept(boost::beast::error_code ec);

@@ -6,7 +6,6 @@
 //    received to the WebSocket client (p50, p99), and an HTTP or OSC command to
 //    its datagram leaving for the receiver (median).
 // Run it inside its own network namespace (see the README): it uses 127.0.140.0/24.
-#include <lo/lo.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -139,15 +138,7 @@ std::string LevelText(const Json& level) {
 }
 
 std::string OscGain(const std::string& id, int value) {
-  lo_message m = lo_message_new();
-  lo_message_add_int32(m, value);
-  std::size_t size = 0;
-  const std::string path = "/km730s/" + id + "/A/gain";
-  void* bytes = lo_message_serialise(m, path.c_str(), nullptr, &size);
-  lo_message_free(m);
-  std::string out(static_cast<const char*>(bytes), size);
-  std::free(bytes);
-  return out;
+  return OscBytes("/km730s/" + id + "/A/gain", {{'i', static_cast<double>(value)}});
 }
 
 void InProcessFigures(int count) {

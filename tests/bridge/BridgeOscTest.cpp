@@ -2,10 +2,6 @@
 // receivers its address names (patterns name several) with the panel's own
 // messages; refused senders and bad messages send nothing; subscribers get
 // levels back.
-#include <lo/lo.h>
-
-#include <cstdlib>
-
 #include "BridgeTestSupport.h"
 #include "link/Commands.h"
 
@@ -14,30 +10,9 @@ namespace {
 
 using udp = asio::ip::udp;
 
-struct OscArg {
-  char type;
-  double number = 0;
-  std::string text = {};
-};
-
 // The slot the bridge names in band commands: its own current preset, which a
 // slot choice sets as the panel's does (the receiver keeps reporting its own).
 using Presets = std::array<int, kChannels>;
-
-std::string OscBytes(const std::string& path, const std::vector<OscArg>& args) {
-  lo_message m = lo_message_new();
-  for (const OscArg& a : args) {
-    if (a.type == 'i') lo_message_add_int32(m, static_cast<int32_t>(a.number));
-    if (a.type == 'f') lo_message_add_float(m, static_cast<float>(a.number));
-    if (a.type == 's') lo_message_add_string(m, a.text.c_str());
-  }
-  std::size_t size = 0;
-  void* bytes = lo_message_serialise(m, path.c_str(), nullptr, &size);
-  lo_message_free(m);
-  std::string out(static_cast<const char*>(bytes), size);
-  std::free(bytes);
-  return out;
-}
 
 class OscSender {
  public:

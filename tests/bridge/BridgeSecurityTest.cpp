@@ -4,6 +4,7 @@
 
 #include "BridgeTestSupport.h"
 #include "ReceiverJson.h"
+#include "link/Commands.h"
 
 namespace km730s::test {
 namespace {
@@ -52,6 +53,18 @@ TEST(BridgeSecurityTest, WithATokenOnlyAuthorisedSameOriginRequestsChangeAnythin
             200);
   EXPECT_EQ(rig.Post(target, R"({"channel":"B","on":true})", {{"Authorization", bearer}}).status, 200);
   EXPECT_TRUE(WaitUntil([&] { return rig.Sim(0).State().feedback == std::array<int, 2>{1, 1}; }));
+
+  // OSC control carries the token as its last argument.
+  asio::io_context io;
+  asio::ip::udp::socket osc(io, asio::ip::udp::endpoint(asio::ip::make_address(rig.Host()), 0));
+  const asio::ip::udp::endpoint oscTo(asio::ip::make_address(rig.Host()), rig.OscPort());
+  const std::size_t beforeOsc = rig.Sim(0).ReceivedCount();
+  osc.send_to(asio::buffer(OscBytes("/km730s/SEC-1/A/gain", {{'i', 9}})), oscTo);
+  osc.send_to(asio::buffer(OscBytes("/km730s/SEC-1/A/gain", {{'i', 8}, {'s', 0, "wrong"}})), oscTo);
+  osc.send_to(asio::buffer(OscBytes("/km730s/SEC-1/A/gain", {{'i', 7}, {'s', 0, kToken}})), oscTo);
+  ASSERT_TRUE(WaitUntil([&] { return !CommandsSince(rig.Sim(0), beforeOsc).empty(); }));
+  EXPECT_EQ(CommandsSince(rig.Sim(0), beforeOsc),
+            std::vector<std::string>{BuildChannelGain(kDeviceAddress, 0, rig.Sim(0).State().echoValue[0], 7)});
 
   // The push stream opens to its own page and to scripts, never to a page elsewhere.
   WsClient foreign, own, script;

@@ -3,12 +3,15 @@
 // bridge on its own thread, and small HTTP and WebSocket clients.
 #include <gtest/gtest.h>
 
+#include <lo/lo.h>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <memory>
@@ -240,6 +243,28 @@ class BridgeRig {
   std::unique_ptr<bridge::BridgeApp> app_;
   std::thread thread_;
 };
+
+// One OSC argument: 'i', 'f' (number) or 's' (text).
+struct OscArg {
+  char type;
+  double number = 0;
+  std::string text = {};
+};
+
+inline std::string OscBytes(const std::string& path, const std::vector<OscArg>& args) {
+  lo_message m = lo_message_new();
+  for (const OscArg& a : args) {
+    if (a.type == 'i') lo_message_add_int32(m, static_cast<int32_t>(a.number));
+    if (a.type == 'f') lo_message_add_float(m, static_cast<float>(a.number));
+    if (a.type == 's') lo_message_add_string(m, a.text.c_str());
+  }
+  std::size_t size = 0;
+  void* bytes = lo_message_serialise(m, path.c_str(), nullptr, &size);
+  lo_message_free(m);
+  std::string out(static_cast<const char*>(bytes), size);
+  std::free(bytes);
+  return out;
+}
 
 // The commands (E, D, J, K) a simulator received from log position `from` on.
 inline std::vector<std::string> CommandsSince(const Simulator& sim, std::size_t from) {
