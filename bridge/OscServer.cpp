@@ -3,6 +3,7 @@
 #include <lo/lo.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "OscCommands.h"
 
@@ -14,6 +15,17 @@ using udp = asio::ip::udp;
 
 constexpr std::string_view kSubscribePath = "/km730s/subscribe";
 
+// OSC aligns arguments to four bytes while lo_arg is a union holding eight-byte
+// members, so values are copied out rather than read through the union.
+template <typename T>
+T ArgumentValue(const lo_arg* arg) {
+  T value;
+  std::memcpy(&value, static_cast<const void*>(arg), sizeof value);
+  return value;
+}
+
+const char* ArgumentText(const lo_arg* arg) { return reinterpret_cast<const char*>(arg); }
+
 // The arguments of a decoded message, numbers and strings; other types are kept empty.
 std::vector<OscArgument> Arguments(lo_message message) {
   std::vector<OscArgument> out;
@@ -24,22 +36,22 @@ std::vector<OscArgument> Arguments(lo_message message) {
     OscArgument a;
     switch (types[i]) {
       case LO_INT32:
-        a.number = argv[i]->i;
+        a.number = ArgumentValue<int32_t>(argv[i]);
         break;
       case LO_FLOAT:
-        a.number = argv[i]->f;
+        a.number = ArgumentValue<float>(argv[i]);
         break;
       case LO_DOUBLE:
-        a.number = argv[i]->d;
+        a.number = ArgumentValue<double>(argv[i]);
         break;
       case LO_INT64:
-        a.number = static_cast<double>(argv[i]->h);
+        a.number = static_cast<double>(ArgumentValue<int64_t>(argv[i]));
         break;
       case LO_STRING:
-        a.text = &argv[i]->s;
+        a.text = ArgumentText(argv[i]);
         break;
       case LO_SYMBOL:
-        a.text = &argv[i]->S;
+        a.text = ArgumentText(argv[i]);
         break;
       default:
         break;
