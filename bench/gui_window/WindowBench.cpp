@@ -1,6 +1,6 @@
 // Start-up, memory and drag-step figures of the main window.
-#include "QtBenchmarkMain.h"
 #include <benchmark/benchmark.h>
+#include "QtBenchmarkMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

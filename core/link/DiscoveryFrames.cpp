@@ -8,9 +8,9 @@
 namespace km730s {
 namespace {
 
-constexpr std::size_t kMinFrame = 9;            // "%L,XXXX#" and one more
-constexpr std::size_t kMinReplyInner = 27;      // through the port field
-constexpr std::size_t kFullReplyInner = 42;     // through the model field
+constexpr std::size_t kMinFrame = 9;         // "%L,XXXX#" and one more
+constexpr std::size_t kMinReplyInner = 27;   // through the port field
+constexpr std::size_t kFullReplyInner = 42;  // through the model field
 
 bool FrameChecks(std::string_view candidate) {
   if (candidate.size() < kMinFrame) return false;

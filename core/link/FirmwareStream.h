@@ -16,8 +16,8 @@ namespace km730s {
 
 constexpr std::size_t kUpdateBlockBytes = 1024;
 constexpr std::size_t kUpdatePieceBytes = 256;
-constexpr uint32_t kMaxUpdateBlocks = 4095;       // what "%03X" can carry
-constexpr uint32_t kMaxUpdateBytes = 1048575;     // what "%05X" can carry
+constexpr uint32_t kMaxUpdateBlocks = 4095;    // what "%03X" can carry
+constexpr uint32_t kMaxUpdateBytes = 1048575;  // what "%05X" can carry
 constexpr int kUpdateCode = 8;
 
 using UpdateBlock = std::array<uint8_t, kUpdateBlockBytes>;

@@ -39,15 +39,15 @@ int FindPattern(std::string_view text, std::string_view pattern, int start);
 std::string NormalizeAddress(std::string_view text);
 
 // Field encodings.
-std::string Hex02(unsigned value);        // "%02X"
-std::string HexPlain(unsigned value);     // "%X"
-std::string HexSpace2(unsigned value);    // "%2X"
-std::string Hex03(unsigned value);        // "%03X"
-std::string Hex05(unsigned value);        // "%05X"
-std::string Dec(long value);              // "%d"
-std::string Dec02(long value);            // "%02d"
-std::string Dec05(long value);            // "%05d"
-std::string Address12(const std::array<uint8_t, 4>& octets);     // four times "%03d"
+std::string Hex02(unsigned value);                                 // "%02X"
+std::string HexPlain(unsigned value);                              // "%X"
+std::string HexSpace2(unsigned value);                             // "%2X"
+std::string Hex03(unsigned value);                                 // "%03X"
+std::string Hex05(unsigned value);                                 // "%05X"
+std::string Dec(long value);                                       // "%d"
+std::string Dec02(long value);                                     // "%02d"
+std::string Dec05(long value);                                     // "%05d"
+std::string Address12(const std::array<uint8_t, 4>& octets);       // four times "%03d"
 std::string AddressDotted3(const std::array<uint8_t, 4>& octets);  // "%03u.%03u.%03u.%03u"
 
 // Leading decimal digits of a text, as a C string-to-integer conversion does.

@@ -13,8 +13,8 @@ using Curve = std::array<double, kGridSize>;
 
 extern const std::array<double, kGridSize> FrequencyGrid;
 
-constexpr double kKp = 6.544985e-5;                   // centre of a peaking band
-constexpr double kKe = 3.1415926 / 48000.0;           // shelf corners and evaluation
+constexpr double kKp = 6.544985e-5;          // centre of a peaking band
+constexpr double kKe = 3.1415926 / 48000.0;  // shelf corners and evaluation
 
 int NearestGridIndex(double f);
 void PeakResponse(double f, double g, double bw, Curve& curve);

@@ -11,19 +11,31 @@ namespace km730s {
 // Image ids.
 enum SkinId : int {
   kIconApp = 128,
-  kValueBarRight = 136, kValueBarLeft = 135, kValueBarBoth = 134, kValueBarIdle = 137,
-  kTypeBarNormal = 138, kTypeBarHover = 139,
+  kValueBarRight = 136,
+  kValueBarLeft = 135,
+  kValueBarBoth = 134,
+  kValueBarIdle = 137,
+  kTypeBarNormal = 138,
+  kTypeBarHover = 139,
   kFaderTrackChannel = 140,  // 49 x 160, 0 to -30 dB
   kFaderTrackBand = 141,     // 48 x 120, +15 to -15 dB
-  kThumbWhite = 142, kThumbCyan = 143, kThumbRed = 144,
+  kThumbWhite = 142,
+  kThumbCyan = 143,
+  kThumbRed = 144,
   kMainBackground = 145,
   kMeterScale = 146,  // 39 x 160
-  kSegmentBlack = 147, kSegmentGreen = 148, kSegmentRed = 150, kSegmentYellow = 151,
-  kButtonUnlit = 152, kButtonLit = 153,  // 82 x 23
+  kSegmentBlack = 147,
+  kSegmentGreen = 148,
+  kSegmentRed = 150,
+  kSegmentYellow = 151,
+  kButtonUnlit = 152,
+  kButtonLit = 153,  // 82 x 23
   kSearchBackground = 156,
   kValueBarDisabled = 157,
   kSlotCapsule1 = 160,  // 160..166: slots 3..9
-  kSlotTarnovel = 167, kSlotFavorite1 = 168, kSlotFavorite2 = 169,
+  kSlotTarnovel = 167,
+  kSlotFavorite1 = 168,
+  kSlotFavorite2 = 169,
 };
 
 // The image for an id at its logical size, rendered for the screen's device

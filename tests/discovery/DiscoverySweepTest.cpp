@@ -74,8 +74,9 @@ TEST(DiscoverySweep, FindsEveryReceiverOnceEvenWhenOneAnswersTwice) {
   // Each simulator was asked exactly once.
   for (Simulator* sim : {a.get(), b.get(), c.get()}) {
     const auto requests = sim->Received();
-    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
-                            [](const ReceivedMessage& m) { return m.text.rfind("%L,01,127000021001,39030,TK-5100,", 0) == 0; }),
+    EXPECT_EQ(std::count_if(
+                  requests.begin(), requests.end(),
+                  [](const ReceivedMessage& m) { return m.text.rfind("%L,01,127000021001,39030,TK-5100,", 0) == 0; }),
               1);
   }
 }

@@ -24,9 +24,9 @@ TEST(FirmwareStream, BlocksCarryImageChecksumAndPadding) {
     std::size_t blocks;
     std::size_t crcHighAt;  // stream position of the checksum's high byte
   };
-  for (const Case c : {Case{0, 0, 0, 0}, Case{100, 1, 1, 100}, Case{1024, 1, 2, 1024}, Case{1500, 2, 2, 1500},
-                       Case{2047, 2, 3, 2047}, Case{2048, 2, 3, 2048}, Case{1022, 1, 1, 1022},
-                       Case{1023, 1, 2, 1023}}) {
+  for (const Case c :
+       {Case{0, 0, 0, 0}, Case{100, 1, 1, 100}, Case{1024, 1, 2, 1024}, Case{1500, 2, 2, 1500}, Case{2047, 2, 3, 2047},
+        Case{2048, 2, 3, 2048}, Case{1022, 1, 1, 1022}, Case{1023, 1, 2, 1023}}) {
     const std::vector<uint8_t> image = Image(c.size);
     EXPECT_EQ(DataBlockCount(c.size), c.dataBlocks) << c.size;
     const auto blocks = BuildTransferBlocks(image);
@@ -38,9 +38,9 @@ TEST(FirmwareStream, BlocksCarryImageChecksumAndPadding) {
     const uint16_t crc = ComputeCrc16(image.data(), static_cast<uint32_t>(image.size()));
     EXPECT_EQ(stream[c.crcHighAt], crc >> 8) << c.size;
     EXPECT_EQ(stream[c.crcHighAt + 1], crc & 0xFF) << c.size;
-    EXPECT_TRUE(std::all_of(stream.begin() + static_cast<long>(c.crcHighAt + 2), stream.end(),
-                            [](uint8_t b) { return b == 0; }))
-        << c.size;
+    EXPECT_TRUE(std::all_of(stream.begin() + static_cast<long>(c.crcHighAt + 2), stream.end(), [](uint8_t b) {
+      return b == 0;
+    })) << c.size;
   }
 }
 

@@ -87,8 +87,10 @@ TEST_F(SimReplies, StatusReplyCarriesEveryFieldAtItsPosition) {
   EXPECT_EQ(Hex(inner, 48, 2), 12);
   EXPECT_EQ(Hex(inner, 50, 2), 30);
   for (int b = 0; b < kBands; ++b) {
-    ExpectSameValues(Block(inner, 56 + 10 * static_cast<std::size_t>(b)), s.banks[0].liveBands[static_cast<std::size_t>(b)]);
-    ExpectSameValues(Block(inner, 157 + 10 * static_cast<std::size_t>(b)), s.banks[1].liveBands[static_cast<std::size_t>(b)]);
+    ExpectSameValues(Block(inner, 56 + 10 * static_cast<std::size_t>(b)),
+                     s.banks[0].liveBands[static_cast<std::size_t>(b)]);
+    ExpectSameValues(Block(inner, 157 + 10 * static_cast<std::size_t>(b)),
+                     s.banks[1].liveBands[static_cast<std::size_t>(b)]);
   }
   ExpectSameValues(Block(inner, 157 + 90), edited);
   ExpectSameValues(s.banks[0].liveBands[3], s.banks[0].Preset(3, 3));

@@ -30,7 +30,8 @@ class TestPeer {
   std::optional<Datagram> Expect(std::string_view prefix, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return std::nullopt;
       auto d = socket_.Receive(static_cast<int>(left.count()));
       if (d && d->data.rfind(prefix, 0) == 0) return d;
