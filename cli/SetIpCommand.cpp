@@ -41,29 +41,22 @@ int RunSetIp(const SetIpArgs& args, const GlobalOptions& options) {
   const auto device = QueryDevice(receiver, timeout, &error, TraceObserver(options));
   if (!device) return offline::Failure(error);
 
-  InterruptScope interrupt;
-  OnlineSession session(options);
-  std::string reason;
-  if (!session.Connect(reason)) {
-    if (!session.Cancelled()) return offline::Failure(reason);
-    session.Disconnect();
-    return Cancelled();
-  }
-  Link& link = session.GetLink();
-  if (link.ApplyAddress(next, device->name, device->model) != ApplyAddressResult::kSent) {
-    session.Disconnect();
-    return offline::Failure(kTextPleaseConnect);
-  }
-  session.PumpUntil(
-      [&link] {
-        const LinkBookkeeping b = link.Bookkeeping();
-        return b.addressChangeConfirmed || !b.addressChangePending;
-      },
-      kChangeWait);
-  const bool confirmed = link.Bookkeeping().addressChangeConfirmed;
-  session.Disconnect();
-  if (session.Cancelled()) return Cancelled();
-  if (!confirmed) return offline::Failure(kTextChangeIpError);
+  const int changed = WithReceiver(options, [&](OnlineSession& session) {
+    Link& link = session.GetLink();
+    if (link.ApplyAddress(next, device->name, device->model) != ApplyAddressResult::kSent) {
+      return offline::Failure(kTextPleaseConnect);
+    }
+    session.PumpUntil(
+        [&link] {
+          const LinkBookkeeping b = link.Bookkeeping();
+          return b.addressChangeConfirmed || !b.addressChangePending;
+        },
+        kChangeWait);
+    // A cancel is said by WithReceiver once the link is closed.
+    if (session.Cancelled() || link.Bookkeeping().addressChangeConfirmed) return kExitOk;
+    return offline::Failure(kTextChangeIpError);
+  });
+  if (changed != kExitOk) return changed;
 
   // Ask the receiver at its new place, so what is printed is where it answers.
   const Endpoint moved{next, options.port};
