@@ -514,7 +514,10 @@ void Link::SenderLoop() {
 }
 
 void Link::SendDatagram(const Endpoint& to, std::string_view text) {
-  if (hub_->SendTo(to, text) >= 0) observer_.Notify(DatagramDirection::kSent, to, text);
+  // Shown before it leaves: the reply may arrive, and be shown by the hub's
+  // thread, before sendto returns here.
+  observer_.Notify(DatagramDirection::kSent, to, text);
+  hub_->SendTo(to, text);
 }
 
 void Link::SendOne(const LinkCommand& command) {

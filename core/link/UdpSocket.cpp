@@ -83,8 +83,9 @@ void UdpSocket::Close() {
 long UdpSocket::SendTo(const Endpoint& to, std::string_view data) {
   if (fd_ < 0) return -1;
   const sockaddr_in sa = ToSockaddr(to.address, to.port);
+  // Shown before it leaves, so a reply read on another thread is never shown first.
+  observer_.Notify(DatagramDirection::kSent, to, data);
   const ssize_t n = ::sendto(fd_, data.data(), data.size(), 0, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
-  if (n >= 0) observer_.Notify(DatagramDirection::kSent, to, data);
   return static_cast<long>(n);
 }
 

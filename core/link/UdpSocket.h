@@ -86,7 +86,8 @@ class UdpSocket {
   void Interrupt();
 
   // Every datagram sent or received from now on is shown to `observer` (empty:
-  // none). Safe from any thread; the observer runs on the sending or receiving one.
+  // none); one to be sent as it goes out, before any reply to it. Safe from any
+  // thread; the observer runs on the sending or receiving one.
   void SetObserver(DatagramObserver observer);
 
  private:

@@ -311,6 +311,8 @@ class CPanelDlg : public QMainWindow {
   void OnSessionState(const SessionStatus& status);
   // The countdown and the indicator while a lost link is tried again.
   void ShowSessionStatus(const SessionStatus& status);
+  // Presets still missing after the read-back asked again, shown until the next read-back.
+  void OnPresetsMissing(const QString& presets);
   // Every tick: the settings the receiver shares while online, the countdown.
   void WatchSession();
 
@@ -361,6 +363,7 @@ class CPanelDlg : public QMainWindow {
   bool autoReconnect_ = false;
   bool askingAboutEdits_ = false;
   bool everConnected_ = false;  // a read-back has started once
+  QString missingPresets_;      // "A 3, B 7" after an incomplete read-back
   OfflineEditTracker offlineEdits_;
   std::map<int, QAction*> actions_;
 

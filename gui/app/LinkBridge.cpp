@@ -70,8 +70,13 @@ void LinkBridge::Emit(const LinkEvent& event) {
           [this](const link_event::LinkLost&) { emit linkLost(); },
           [this](const link_event::SocketError& e) { emit socketError(QString::fromStdString(e.text)); },
           [this](const link_event::Session& e) { emit sessionState(e.status); },
-          // The panel shows no missing presets.
-          [](const link_event::PresetsMissing&) {},
+          [this](const link_event::PresetsMissing& e) {
+            QStringList presets;
+            for (const PresetId& p : e.missing) {
+              presets << QStringLiteral("%1 %2").arg(p.channel == 0 ? 'A' : 'B').arg(p.slot + 1);
+            }
+            emit presetsMissing(presets.join(QStringLiteral(", ")));
+          },
       },
       event);
 }

@@ -56,6 +56,8 @@ class LinkBridge : public QObject, public LinkEventQueue {
   void linkLost();
   void socketError(const QString& text);
   void sessionState(const km730s::SessionStatus& status);
+  // The presets the read-back did not get after asking again, as "A 3, B 7".
+  void presetsMissing(const QString& presets);
 
  private:
   void ScheduleTurn();

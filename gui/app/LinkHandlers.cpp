@@ -47,6 +47,7 @@ void CPanelDlg::ConnectLinkHandlers() {
   connect(&bridge_, &LinkBridge::linkLost, this, &CPanelDlg::OnLinkLost, kQueued);
   connect(&bridge_, &LinkBridge::socketError, this, &CPanelDlg::OnSocketError, kQueued);
   connect(&bridge_, &LinkBridge::sessionState, this, &CPanelDlg::OnSessionState, kQueued);
+  connect(&bridge_, &LinkBridge::presetsMissing, this, &CPanelDlg::OnPresetsMissing, kQueued);
 }
 
 void CPanelDlg::SetLinkIndicator(bool lit, bool connectText) {

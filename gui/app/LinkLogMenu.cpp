@@ -45,6 +45,7 @@ void CPanelDlg::ApplyLinkLanguage() {
   actions_[kMenuAutoReconnect]->setText(LinkTextOf(LinkText::kAutoReconnectItem, language_));
   actions_[kMenuLinkLog]->setText(LinkTextOf(LinkText::kLinkLogItem, language_));
   if (linkLog_) linkLog_->SetLanguage(language_);
+  if (!missingPresets_.isEmpty()) ShowSessionStatus(link_ ? link_->Session() : SessionStatus{});
 }
 
 void CPanelDlg::ShowLinkStatus(const QString& text) {

@@ -42,6 +42,7 @@ constexpr LinkTextEntry kLinkTexts[] = {
     {LinkText::kIndicatorReconnect, "Reconnect", "重连"},
     {LinkText::kReconnectingIn, "Reconnecting in %1 s", "%1 秒后重新连接"},
     {LinkText::kReconnectingNow, "Reconnecting...", "正在重新连接..."},
+    {LinkText::kPresetsMissing, "Presets not read back: %1", "未读回的预设：%1"},
     {LinkText::kEditsTitle, "Changes made offline", "离线时的修改"},
     {LinkText::kEditsQuestion,
      "While the link was down you changed: %1.\nThe receiver holds other values. Keep the receiver's settings, or "

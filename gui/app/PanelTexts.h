@@ -63,6 +63,7 @@ enum class LinkText : int {
   kIndicatorReconnect,  // the connection indicator while reconnecting
   kReconnectingIn,      // %1 seconds
   kReconnectingNow,
+  kPresetsMissing,  // %1: "A 3, B 7"
   kEditsTitle,
   kEditsQuestion,  // %1: the list of edits
   kEditsKeep,

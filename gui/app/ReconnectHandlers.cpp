@@ -51,13 +51,22 @@ void CPanelDlg::ShowSessionStatus(const SessionStatus& status) {
   } else if (autoReconnect_ && trying) {
     text = LinkTextOf(LinkText::kReconnectingNow, language_);
   }
+  const bool reconnecting = !text.isEmpty();
+  if (!reconnecting && !missingPresets_.isEmpty()) {
+    text = LinkTextOf(LinkText::kPresetsMissing, language_).arg(missingPresets_);
+  }
   if (text != linkStatus_->text() || linkStatus_->isHidden() != text.isEmpty()) ShowLinkStatus(text);
-  if (text.isEmpty()) return;
+  if (!reconnecting) return;
   const QString caption = LinkTextOf(LinkText::kIndicatorReconnect, language_);
   if (connection_->GetCheck() != 0 || connection_->text() != caption) {
     connection_->SetCheck(0);
     connection_->setText(caption);
   }
+}
+
+void CPanelDlg::OnPresetsMissing(const QString& presets) {
+  missingPresets_ = presets;
+  ShowSessionStatus(link_ ? link_->Session() : SessionStatus{});
 }
 
 void CPanelDlg::MarkLinkDown() {
@@ -68,6 +77,10 @@ void CPanelDlg::MarkLinkDown() {
 
 void CPanelDlg::OnReadBackStarts(const StatusReply& reply) {
   everConnected_ = true;
+  if (!missingPresets_.isEmpty()) {
+    missingPresets_.clear();
+    ShowSessionStatus(link_->Session());
+  }
   // Before the reply is applied: the model still holds ours.
   offlineEdits_.ReadBackStarts(model_, reply, link_->Receiver());
   RememberOpenedReceiver();

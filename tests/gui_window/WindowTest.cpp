@@ -75,6 +75,7 @@ class WindowTest : public QObject {
   void openSaveRoundTrip();
   void fileFailuresLeaveTheModel();
   void languageSwitch();
+  void presetsMissingAfterTheReadBackAreNamed();
   void storedLanguageAppliedAtStart();
   void enterAndEscapeSwallowed();
   void exitAndCloseSequence();
@@ -664,4 +665,22 @@ void WindowTest::aboutBoxRunsThroughTheHooks() {
 }
 
 QTEST_MAIN(WindowTest)
+// Presets the read-back still lacks after asking again are named at the right
+// of the menu bar, in the current language, without touching the indicator.
+void WindowTest::presetsMissingAfterTheReadBackAreNamed() {
+  TestPanel p;
+  CPanelDlg& w = *p.window;
+  w.SetConnectionIndicator(true);
+  QSignalSpy named(&w.bridge(), &LinkBridge::presetsMissing);
+  w.bridge().OnPresetsMissing({{0, 2}, {1, 6}});
+  QTRY_COMPARE(named.count(), 1);
+  QCOMPARE(named.at(0).at(0).toString(), QStringLiteral("A 3, B 7"));
+  QLabel* status = w.linkStatusLabel();
+  QTRY_COMPARE(status->text(), QStringLiteral("Presets not read back: A 3, B 7"));
+  QVERIFY(!status->isHidden());
+  QCOMPARE(p.Get<CSkinButton>(kConnection)->GetCheck(), 1);
+  w.ToggleLanguage();
+  QCOMPARE(status->text(), QStringLiteral("未读回的预设：A 3, B 7"));
+}
+
 #include "WindowTest.moc"
