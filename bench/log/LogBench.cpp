@@ -16,7 +16,7 @@ using km730s::DatagramDirection;
 
 km730s::DatagramEvent Received(const std::string& text) {
   return km730s::DatagramEvent{std::chrono::system_clock::now(), DatagramDirection::kReceived,
-                               km730s::Endpoint{{127, 0, 0, 2}, 39030}, text};
+                               km730s::Endpoint{{127, 0, 0, 2}, 43163}, text};
 }
 
 void BM_DecodeLevelReport(benchmark::State& state) {

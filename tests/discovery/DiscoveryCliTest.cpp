@@ -16,6 +16,9 @@
 namespace km730s {
 namespace {
 
+// A link port of this file's own, so no other run on the machine meets it.
+constexpr uint16_t kPort = 43161;
+
 struct Output {
   int code = -1;
   std::string text;
@@ -23,7 +26,8 @@ struct Output {
 
 // stdout, and stderr too unless only the output is wanted (JSON).
 Output Ctl(const std::string& args, bool withErrors = true) {
-  const std::string command = std::string(KM730S_CTL_PATH) + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
+  const std::string command = std::string(KM730S_CTL_PATH) + " --port " + std::to_string(kPort) + " " + args +
+                              (withErrors ? " 2>&1" : " 2>/dev/null");
   Output out;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return out;
@@ -36,6 +40,7 @@ Output Ctl(const std::string& args, bool withErrors = true) {
 
 std::unique_ptr<Simulator> StartSim(const std::string& address, SimulatorOptions o = {}) {
   o.address = address;
+  o.port = kPort;
   auto sim = std::make_unique<Simulator>(o);
   EXPECT_TRUE(sim->Start());
   return sim;
@@ -56,7 +61,7 @@ TEST(DiscoveryCli, DiscoverListsEachReceiverOnceAsJson) {
   const auto rows = nlohmann::json::parse(out.text, nullptr, false);
   ASSERT_TRUE(rows.is_array()) << out.text;
   ASSERT_EQ(rows.size(), 2u) << out.text;
-  const nlohmann::json first = {{"address", "127.0.28.2"}, {"port", 39030}, {"model", "KM-730S"}, {"name", "KM-RX01"}};
+  const nlohmann::json first = {{"address", "127.0.28.2"}, {"port", kPort}, {"model", "KM-730S"}, {"name", "KM-RX01"}};
   EXPECT_EQ(rows[0], first);
   EXPECT_EQ(rows[1]["address"], "127.0.28.200");
   EXPECT_EQ(rows[1]["name"], chinese);
@@ -87,8 +92,8 @@ TEST(DiscoveryCli, SetIpMovesTheReceiverAndPrintsWhereItAnswers) {
   auto sim = StartSim("127.0.27.2");
   const Output out = Ctl("--local 127.0.27.1 --receiver 127.0.27.2 set-ip 127.0.27.84");
   EXPECT_EQ(out.code, 0) << out.text;
-  EXPECT_EQ(out.text, "127.0.27.84:39030\n");
-  EXPECT_EQ(sim->CurrentEndpoint().ToString(), "127.0.27.84:39030");
+  EXPECT_EQ(out.text, "127.0.27.84:" + std::to_string(kPort) + "\n");
+  EXPECT_EQ(sim->CurrentEndpoint().ToString(), "127.0.27.84:" + std::to_string(kPort));
   // Name and model went back unchanged.
   EXPECT_EQ(sim->State().name, "KM-RX01");
   EXPECT_EQ(sim->State().model, "KM-730S");

@@ -16,7 +16,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint16_t kPort = 39030;
+// A link port of this file's own, so no other run on the machine meets it.
+constexpr uint16_t kPort = 43162;
+const std::string kPortText = std::to_string(kPort);
 
 std::unique_ptr<Simulator> StartSim(const std::string& address, SimulatorOptions o = {}) {
   o.address = address;
@@ -67,16 +69,17 @@ TEST(DiscoverySweep, FindsEveryReceiverOnceEvenWhenOneAnswersTwice) {
   EXPECT_EQ(Addresses(table), (std::set<std::string>{"127.0.21.2", "127.0.21.77", "127.0.21.254"}));
   EXPECT_EQ(reported.size(), 3u);
   for (const DeviceEntry& row : table.Rows()) {
-    EXPECT_EQ(row.port, "39030");
+    EXPECT_EQ(row.port, kPortText);
     EXPECT_EQ(row.model, "KM-730S");
     EXPECT_EQ(row.name, row.address == "127.0.21.254" ? "STAGE-3" : "KM-RX01");
   }
   // Each simulator was asked exactly once.
   for (Simulator* sim : {a.get(), b.get(), c.get()}) {
     const auto requests = sim->Received();
-    EXPECT_EQ(std::count_if(
-                  requests.begin(), requests.end(),
-                  [](const ReceivedMessage& m) { return m.text.rfind("%L,01,127000021001,39030,TK-5100,", 0) == 0; }),
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const ReceivedMessage& m) {
+                              return m.text.rfind("%L,01,127000021001," + kPortText + ",TK-5100,", 0) == 0;
+                            }),
               1);
   }
 }
@@ -104,7 +107,7 @@ TEST(DiscoverySweep, APanelAtHostSevenAsksEveryOtherHostOnce) {
   const int sent = RunSweep(
       local, kPort,
       [&](const Endpoint& to, std::string_view message) {
-        EXPECT_EQ(message.substr(0, 33), "%L,01,127000024007,39030,TK-5100,");
+        EXPECT_EQ(message.substr(0, 33), "%L,01,127000024007," + kPortText + ",TK-5100,");
         targets.push_back(to);
         return true;
       },
